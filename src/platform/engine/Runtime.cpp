@@ -1,0 +1,493 @@
+#include "platform/engine/Runtime.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace engine {
+
+namespace {
+
+Json readJsonFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw EngineError("cannot open " + path.string());
+  try {
+    return Json::parse(in);
+  } catch (const Json::exception& e) {
+    throw EngineError(path.string() + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+class Runtime::BuildScope {
+ public:
+  explicit BuildScope(Runtime& rt) : m_rt(rt) { ++m_rt.m_buildDepth; }
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+  ~BuildScope() {
+    if (--m_rt.m_buildDepth > 0) return;
+    // Every object of the tree exists and has its fields: now awake, then enable.
+    std::vector<Component*> pending = std::move(m_rt.m_pendingAwake);
+    m_rt.m_pendingAwake.clear();
+    for (Component* c : pending) {
+      if (c->m_destroyed || c->m_awoken) continue;
+      c->m_awoken = true;
+      m_rt.callHook(*c, "awake", &Component::awake);
+    }
+    for (Component* c : pending) m_rt.refreshLive(*c);
+  }
+
+ private:
+  Runtime& m_rt;
+};
+
+Runtime::Runtime(RuntimeOptions options)
+    : m_options(std::move(options)),
+      m_files(m_options.assetsDir, m_options.persistentDataDir, m_options.platform),
+      m_assets(*this) {}
+
+Runtime::~Runtime() {
+  // Tear everything down with the usual calls so components can let go of what they hold.
+  for (auto& o : m_objects)
+    if (!o->m_parent && !o->m_destroyed) markDestroyed(*o);
+  carryOutRemovals();
+  m_routines.clear();
+}
+
+// ---- the step ----
+
+void Runtime::step(float frameTime) {
+  if (frameTime < 0) frameTime = 0;
+  m_time.m_realtime += frameTime;
+  m_time.m_unscaledDeltaTime = frameTime;
+  m_time.m_deltaTime = m_time.m_paused ? 0 : frameTime;
+  m_time.m_time += m_time.m_deltaTime;
+  ++m_time.m_frameCount;
+  m_input.beginFrame();
+
+  // 1. first-frame calls
+  for (std::size_t i = 0, n = m_components.size(); i < n; ++i) {
+    Component* c = m_components[i];
+    if (!c->m_live || c->m_started) continue;
+    c->m_started = true;
+    callHook(*c, "start", &Component::start);
+  }
+  physicsSteps();                                      // 2.
+  for (auto& s : m_systems) s->arUpdate();             // 3.
+  for (auto& s : m_systems) s->inputEvents();          // 4.
+  runPhase("update", &Component::update);              // 5.
+  runRoutines();                                       // 6.
+  runPhase("lateUpdate", &Component::lateUpdate);      // 7.
+  for (auto& s : m_systems) s->render();               // 8.
+  carryOutRemovals();                                  // 9.
+  carryOutSceneLoad();
+  m_input.endFrame();
+}
+
+void Runtime::physicsSteps() {
+  // At most a third of a second of physics per frame, as a stalled frame must not snowball.
+  m_time.m_physicsAccumulator += std::min(m_time.m_deltaTime, 1.0f / 3.0f);
+  const float dt = m_time.m_fixedDeltaTime;
+  while (dt > 0 && m_time.m_physicsAccumulator >= dt - 1e-6f) {
+    m_time.m_physicsAccumulator -= dt;
+    m_time.m_inPhysicsStep = true;
+    runPhase("fixedUpdate", &Component::fixedUpdate);
+    for (auto& s : m_systems) s->physicsStep(dt);
+    m_time.m_inPhysicsStep = false;
+  }
+}
+
+void Runtime::runPhase(const char* hook, void (Component::*fn)()) {
+  // Components created during the phase wait for their first frame.
+  for (std::size_t i = 0, n = m_components.size(); i < n; ++i) {
+    Component* c = m_components[i];
+    if (c->m_live && c->m_started) callHook(*c, hook, fn);
+  }
+}
+
+void Runtime::callHook(Component& c, const char* hook, void (Component::*fn)()) {
+  try {
+    (c.*fn)();
+  } catch (const std::exception& e) {
+    m_log.exception(c.typeName() + "." + hook + " on '" + c.object().name() + "'", e);
+  }
+}
+
+void Runtime::sendTrigger(TriggerPhase phase, SceneObject& target, Component& other) {
+  static constexpr const char* names[] = {"onTriggerEnter", "onTriggerStay", "onTriggerExit"};
+  const auto& comps = target.components();
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component& c = *comps[i];
+    if (!c.m_live) continue;
+    try {
+      switch (phase) {
+        case TriggerPhase::Enter: c.onTriggerEnter(other); break;
+        case TriggerPhase::Stay: c.onTriggerStay(other); break;
+        case TriggerPhase::Exit: c.onTriggerExit(other); break;
+      }
+    } catch (const std::exception& e) {
+      m_log.exception(c.typeName() + "." + names[static_cast<int>(phase)] + " on '" + target.name() + "'", e);
+    }
+  }
+}
+
+// ---- lifecycle ----
+
+void Runtime::attached(Component& c) {
+  m_components.push_back(&c);
+  if (m_buildDepth > 0) {
+    m_pendingAwake.push_back(&c);
+    return;
+  }
+  c.m_awoken = true;
+  callHook(c, "awake", &Component::awake);
+  refreshLive(c);
+}
+
+void Runtime::refreshLive(Component& c) {
+  bool shouldBeLive = c.m_awoken && !c.m_destroyed && c.m_enabled && c.m_object->activeInHierarchy();
+  if (shouldBeLive == c.m_live) return;
+  c.m_live = shouldBeLive;
+  if (shouldBeLive) callHook(c, "onEnable", &Component::onEnable);
+  else callHook(c, "onDisable", &Component::onDisable);
+}
+
+void Runtime::refreshLiveTree(SceneObject& o) {
+  for (std::size_t i = 0; i < o.m_components.size(); ++i) refreshLive(*o.m_components[i]);
+  for (std::size_t i = 0; i < o.m_children.size(); ++i) refreshLiveTree(*o.m_children[i]);
+}
+
+// ---- routines ----
+// Routines are only marked as stopped while anything may be running; the list is pruned in the
+// routine phase, never while a routine's own frame is executing.
+
+void Runtime::startRoutine(Component& owner, Routine routine) {
+  if (routine.done()) return;
+  if (!owner.isAlive() || !owner.object().activeInHierarchy()) return;
+  auto r = std::make_unique<RunningRoutine>(RunningRoutine{&owner, owner.lifeToken(), std::move(routine), false});
+  RunningRoutine& ref = *r;
+  m_routines.push_back(std::move(r));
+  if (!resumeRoutine(ref)) ref.stopped = true;
+}
+
+bool Runtime::resumeRoutine(RunningRoutine& r) {
+  Routine::Handle h = r.routine.handle();
+  h.resume();
+  if (h.promise().error) {
+    try {
+      std::rethrow_exception(h.promise().error);
+    } catch (const std::exception& e) {
+      m_log.exception(r.owner->typeName() + " routine on '" + r.owner->object().name() + "'", e);
+    }
+    return false;
+  }
+  if (h.done()) return false;
+  WaitCondition& w = h.promise().wait;
+  w.frame = m_time.m_frameCount;
+  if (w.kind == WaitCondition::Kind::GameSeconds) w.until = m_time.m_time + w.seconds;
+  if (w.kind == WaitCondition::Kind::RealSeconds) w.until = m_time.m_realtime + w.seconds;
+  return true;
+}
+
+bool Runtime::routineDue(const RunningRoutine& r) const {
+  const WaitCondition& w = r.routine.handle().promise().wait;
+  if (w.frame >= m_time.m_frameCount) return false;  // never twice in one step
+  switch (w.kind) {
+    case WaitCondition::Kind::GameSeconds: return m_time.m_time >= w.until - 1e-6f;
+    case WaitCondition::Kind::RealSeconds: return m_time.m_realtime >= w.until - 1e-6f;
+    default: return true;
+  }
+}
+
+void Runtime::runRoutines() {
+  for (std::size_t i = 0, n = m_routines.size(); i < n; ++i) {
+    RunningRoutine& r = *m_routines[i];
+    if (r.stopped) continue;
+    if (!r.ownerLife->alive || !r.owner->object().activeInHierarchy()) {
+      r.stopped = true;
+      continue;
+    }
+    if (routineDue(r) && !resumeRoutine(r)) r.stopped = true;
+  }
+  std::erase_if(m_routines, [](const auto& r) { return r->stopped; });
+}
+
+void Runtime::stopRoutines(const Component& owner) {
+  for (auto& r : m_routines)
+    if (r->owner == &owner) r->stopped = true;
+}
+
+void Runtime::stopRoutinesInTree(const SceneObject& o) {
+  for (auto& r : m_routines) {
+    if (r->stopped || !r->ownerLife->alive) continue;
+    for (const SceneObject* p = &r->owner->object(); p; p = p->parent())
+      if (p == &o) r->stopped = true;
+  }
+}
+
+// ---- objects ----
+
+SceneObject& Runtime::createObject(std::string name, SceneObject* parent) {
+  auto owned = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& o = *owned;
+  o.m_scene = parent ? parent->m_scene : m_activeScene;
+  m_objects.push_back(std::move(owned));
+  if (parent) o.setParent(parent, false);
+  return o;
+}
+
+void Runtime::markDestroyed(SceneObject& o) {
+  if (o.m_destroyed) return;
+  o.m_destroyed = true;
+  o.markDead();
+  for (auto& c : o.m_components) {
+    c->m_destroyed = true;
+    c->markDead();
+  }
+  for (SceneObject* child : o.m_children) markDestroyed(*child);
+  m_removalsPending = true;
+}
+
+void Runtime::destroy(SceneObject& object) {
+  if (object.m_destroyed) return;
+  stopRoutinesInTree(object);
+  markDestroyed(object);
+}
+
+void Runtime::destroy(Component& component) {
+  if (component.m_destroyed) return;
+  stopRoutines(component);
+  component.m_destroyed = true;
+  component.markDead();
+  m_removalsPending = true;
+}
+
+void Runtime::keepAcrossLoads(SceneObject& object) {
+  if (object.m_parent) throw EngineError("only root objects can be kept across loads: '" + object.name() + "'");
+  std::vector<SceneObject*> stack{&object};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->m_scene = kKeptSceneName;
+    stack.insert(stack.end(), o->m_children.begin(), o->m_children.end());
+  }
+}
+
+void Runtime::teardown(SceneObject& o) {
+  for (SceneObject* child : o.m_children) teardown(*child);
+  for (auto& c : o.m_components) {
+    if (c->m_live) {
+      c->m_live = false;
+      callHook(*c, "onDisable", &Component::onDisable);
+    }
+    if (c->m_awoken) callHook(*c, "onDestroy", &Component::onDestroy);
+  }
+}
+
+void Runtime::carryOutRemovals() {
+  // Teardown hooks may request further removals; repeat until none is left.
+  while (m_removalsPending) {
+    m_removalsPending = false;
+    std::vector<SceneObject*> roots;
+    for (auto& o : m_objects)
+      if (o->m_destroyed && (!o->m_parent || !o->m_parent->m_destroyed)) roots.push_back(o.get());
+    for (SceneObject* r : roots) teardown(*r);
+    // Removed components of objects that stay.
+    std::vector<Component*> lone;
+    for (Component* c : m_components)
+      if (c->m_destroyed && !c->m_object->m_destroyed) lone.push_back(c);
+    for (Component* c : lone) {
+      if (c->m_live) {
+        c->m_live = false;
+        callHook(*c, "onDisable", &Component::onDisable);
+      }
+      if (c->m_awoken) callHook(*c, "onDestroy", &Component::onDestroy);
+    }
+    std::erase_if(m_routines, [](const auto& r) { return r->stopped || !r->ownerLife->alive; });
+    std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
+    for (SceneObject* r : roots)
+      if (r->m_parent) std::erase(r->m_parent->m_children, r);
+    for (Component* c : lone) {
+      auto& list = c->m_object->m_components;
+      std::erase_if(list, [c](const std::unique_ptr<Component>& x) { return x.get() == c; });
+    }
+    std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_destroyed; });
+  }
+}
+
+// ---- scenes ----
+
+void Runtime::loadScene(std::string name, LoadMode mode) { m_pendingLoads.push_back({std::move(name), mode}); }
+
+bool Runtime::isSceneLoaded(std::string_view name) const {
+  return std::find(m_loadedScenes.begin(), m_loadedScenes.end(), name) != m_loadedScenes.end();
+}
+
+void Runtime::carryOutSceneLoad() {
+  while (!m_pendingLoads.empty()) {
+    PendingLoad load = m_pendingLoads.front();
+    m_pendingLoads.erase(m_pendingLoads.begin());
+    const auto path = m_options.assetsDir / "scenes" / (load.name + ".json");
+    Json data;
+    try {
+      data = readJsonFile(path);
+    } catch (const std::exception& e) {
+      m_log.write("Scene '" + load.name + "' could not be loaded: " + e.what());
+      continue;
+    }
+    if (load.mode == LoadMode::Single) {
+      for (auto& o : m_objects)
+        if (!o->m_parent && o->m_scene != kKeptSceneName) markDestroyed(*o);
+      for (auto& r : m_routines)
+        if (!r->ownerLife->alive) r->stopped = true;
+      carryOutRemovals();
+      m_loadedScenes.clear();
+      m_activeScene = load.name;
+    }
+    m_loadedScenes.push_back(load.name);
+    std::string previousActive = m_activeScene;
+    m_activeScene = load.name;  // new objects belong to the scene being built
+    try {
+      buildFromData(data.value("objects", Json::array()), nullptr, path.string());
+    } catch (const std::exception& e) {
+      m_log.write("Scene '" + load.name + "' could not be loaded: " + e.what());
+    }
+    if (load.mode == LoadMode::Additive) m_activeScene = previousActive;
+    Scene scene{load.name};
+    m_sceneLoaded.raiseGuarded([&](const std::exception& e) { m_log.exception("scene-loaded handler", e); }, scene,
+                               load.mode);
+  }
+}
+
+const Template& Runtime::templateNamed(std::string_view name) {
+  auto it = m_templates.find(name);
+  if (it != m_templates.end()) return *it->second;
+  auto path = m_options.assetsDir / "templates" / (std::string(name) + ".json");
+  auto t = std::make_unique<Template>(std::string(name), readJsonFile(path));
+  return *m_templates.emplace(std::string(name), std::move(t)).first->second;
+}
+
+SceneObject& Runtime::instantiate(const Template& t, SceneObject* parent) {
+  return instantiateData(t.data(), parent, "template " + t.name());
+}
+
+SceneObject& Runtime::instantiate(const Template& t, Vec3 position, Quat rotation, SceneObject* parent) {
+  BuildScope scope(*this);  // awake after the pose is set
+  SceneObject& o = instantiate(t, parent);
+  o.transform().setPosition(position);
+  o.transform().setRotation(rotation);
+  return o;
+}
+
+SceneObject& Runtime::instantiateData(const Json& root, SceneObject* parent, const std::string& source) {
+  std::vector<SceneObject*> built = buildFromData(Json::array({root}), parent, source);
+  return *built.front();
+}
+
+std::vector<SceneObject*> Runtime::buildFromData(const Json& objects, SceneObject* parent, const std::string& source) {
+  if (!objects.is_array()) throw EngineError(source + ": \"objects\" must be a list");
+  BuildScope scope(*this);
+  LoadContext ctx(*this, source);
+  std::vector<std::pair<Component*, const Json*>> fields;
+  std::vector<SceneObject*> roots;
+  try {
+    for (const Json& o : objects) roots.push_back(&buildObject(o, parent, ctx, fields));
+    for (auto& [component, data] : fields) {
+      const TypeInfo& type = types().require(data->at("type").get<std::string>());
+      void* self = type.componentSelf(*component);
+      for (auto it = data->begin(); it != data->end(); ++it) {
+        if (it.key() == "type" || it.key() == "enabled") continue;
+        type.setField(self, it.key(), it.value(), &ctx);
+      }
+    }
+  } catch (const std::exception& e) {
+    for (SceneObject* r : roots) destroy(*r);
+    throw EngineError(source + ": " + e.what());
+  }
+  return roots;
+}
+
+void Runtime::applyObjectProperties(SceneObject& o, const Json& d) {
+  if (d.contains("name")) o.setName(d["name"].get<std::string>());
+  if (d.contains("tag")) o.setTag(d["tag"].get<std::string>());
+  if (d.contains("layer")) o.setLayer(d["layer"].get<int>());
+  Transform& t = o.transform();
+  if (d.contains("position")) {
+    Vec3 p;
+    readField(d["position"], p, nullptr);
+    t.setLocalPosition(p);
+  }
+  if (d.contains("rotation")) {
+    Quat q;
+    readField(d["rotation"], q, nullptr);
+    t.setLocalRotation(q);
+  }
+  if (d.contains("scale")) {
+    Vec3 sc;
+    readField(d["scale"], sc, nullptr);
+    t.setLocalScale(sc);
+  }
+}
+
+SceneObject& Runtime::buildObject(const Json& d, SceneObject* parent, LoadContext& ctx,
+                                  std::vector<std::pair<Component*, const Json*>>& fields) {
+  if (!d.is_object()) throw EngineError("an object entry must be a JSON object");
+  SceneObject* o;
+  if (d.contains("template")) {
+    o = &instantiate(templateNamed(d["template"].get<std::string>()), parent);
+  } else {
+    o = &createObject(d.value("name", std::string("Object")), parent);
+  }
+  applyObjectProperties(*o, d);
+  // Inactive from the start: components get no enable call until it is switched on.
+  if (d.contains("active")) o->m_activeSelf = d["active"].get<bool>();
+  ctx.addObject(d.value("id", o->name()), *o);
+  for (const Json& c : d.value("components", Json::array())) {
+    const TypeInfo& type = types().require(c.at("type").get<std::string>());
+    if (!type.createComponent) throw EngineError("'" + type.name + "' is not a component type");
+    Component& comp = o->attach(type.createComponent());
+    if (c.contains("enabled")) comp.m_enabled = c["enabled"].get<bool>();
+    fields.emplace_back(&comp, &c);
+  }
+  for (const Json& child : d.value("children", Json::array())) buildObject(child, o, ctx, fields);
+  return *o;
+}
+
+// ---- lookups ----
+
+bool Runtime::matchesPath(const SceneObject& o, std::string_view path) const {
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return o.name() == path;
+  if (o.name() != path.substr(slash + 1) || !o.parent()) return false;
+  return matchesPath(*o.parent(), path.substr(0, slash));
+}
+
+SceneObject* Runtime::find(std::string_view name) const {
+  for (const auto& o : m_objects)
+    if (!o->m_destroyed && o->activeInHierarchy() && matchesPath(*o, name)) return o.get();
+  return nullptr;
+}
+
+SceneObject* Runtime::findWithTag(std::string_view tag) const {
+  for (const auto& o : m_objects)
+    if (!o->m_destroyed && o->activeInHierarchy() && o->m_tag == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<SceneObject*> Runtime::findAllWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (const auto& o : m_objects)
+    if (!o->m_destroyed && o->activeInHierarchy() && o->m_tag == tag) out.push_back(o.get());
+  return out;
+}
+
+Component* Runtime::findComponentOfType(const TypeInfo& type, bool includeInactive) const {
+  for (const auto& o : m_objects) {
+    if (o->m_destroyed || (!includeInactive && !o->activeInHierarchy())) continue;
+    for (const auto& c : o->m_components)
+      if (!c->m_destroyed && type.componentSelf && type.componentSelf(*c)) return c.get();
+  }
+  return nullptr;
+}
+
+}  // namespace engine

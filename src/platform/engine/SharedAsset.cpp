@@ -1,0 +1,35 @@
+#include "platform/engine/SharedAsset.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/Runtime.h"
+
+namespace engine {
+
+SharedAsset& Assets::loadAny(const std::string& name, const std::type_info& type,
+                             std::unique_ptr<SharedAsset> (*makeDefault)()) {
+  if (auto it = m_assets.find(name); it != m_assets.end()) return *it->second;
+  const TypeInfo* info = types().find(std::type_index(type));
+  auto path = m_runtime.assetsDir() / "shared" / (name + ".json");
+  std::unique_ptr<SharedAsset> asset = info && info->createAsset ? info->createAsset() : makeDefault();
+  if (std::filesystem::exists(path)) {
+    if (!info) throw EngineError("shared asset type of '" + name + "' is not registered");
+    std::ifstream in(path);
+    Json data;
+    try {
+      data = Json::parse(in);
+    } catch (const Json::exception& e) {
+      throw EngineError(path.string() + ": " + e.what());
+    }
+    void* self = info->assetSelf(*asset);
+    for (auto it = data.begin(); it != data.end(); ++it)
+      if (it.key() != "type") info->setField(self, it.key(), it.value(), nullptr);
+  }
+  asset->m_name = name;
+  asset->afterLoad();
+  asset->onCreated();
+  return *m_assets.emplace(name, std::move(asset)).first->second;
+}
+
+}  // namespace engine
