@@ -1,0 +1,24 @@
+#include "persistence/EncriptionTest.h"
+
+#include <filesystem>
+
+#include "persistence/SaveUtility.h"
+#include "persistence/TestRecords.h"
+
+namespace persistence {
+
+void EncriptionTest::start() {
+  const testData record{"Hallo Welt", 3, true};
+  const std::string path = (std::filesystem::path(runtime().files().persistentDataPath()) / saveFile).string();
+  log().write("Path: " + path);
+  log().write("data " + std::string(testData::typeName));
+  SaveUtility::SerializeEncriptWriteToFile(path, record);
+  if (!SaveUtility::doesFileExist(path)) {
+    log().write("File: '" + path + "' does not exists");
+    return;
+  }
+  const testData back = SaveUtility::ReadDecryptDeserialize<testData>(path);
+  log().write(back.booli ? "its True!" : "its False!");
+}
+
+}  // namespace persistence
