@@ -62,6 +62,8 @@ class Component : public Tracked {
   bool m_live = false;  // has had onEnable without a matching onDisable
   bool m_started = false;
   bool m_destroyed = false;  // removal requested
+  // Gets per-frame, physics and trigger calls: live, and no removal requested.
+  bool receivesCalls() const { return m_live && !m_destroyed; }
 };
 
 }  // namespace engine

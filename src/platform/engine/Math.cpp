@@ -16,29 +16,34 @@ Quat Quat::euler(Vec3 d) {
   return angleAxis(d.y, Vec3::up()) * angleAxis(d.x, Vec3::right()) * angleAxis(d.z, Vec3::forward());
 }
 
-static float wrap360(float a) {
-  a = std::fmod(a, 360.0f);
-  if (a < 0) a += 360.0f;
-  if (a >= 360.0f) a -= 360.0f;
-  return a;
+static float wrap360(double a) {
+  a = std::fmod(a, 360.0);
+  if (a < 0) a += 360.0;
+  float f = static_cast<float>(a);
+  return f >= 360.0f ? 0.0f : f;
 }
 
 Vec3 Quat::eulerAngles() const {
-  // Inverse of euler(): R = Ry * Rx * Rz.
-  Quat q = normalized();
-  float sinX = 2.0f * (q.w * q.x - q.y * q.z);
-  sinX = std::clamp(sinX, -1.0f, 1.0f);
-  float ex, ey, ez;
-  if (std::fabs(sinX) > 0.99999f) {
-    ex = std::copysign(90.0f, sinX);
-    ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)) * kRadToDeg;
+  // Inverse of euler(): R = Ry * Rx * Rz. Worked in double: near a vertical pitch yaw and roll
+  // become ill-conditioned, and float would turn them by a visible fraction of a degree.
+  double qx = x, qy = y, qz = z, qw = w;
+  const double len = std::sqrt(qx * qx + qy * qy + qz * qz + qw * qw);
+  if (len == 0) return {};
+  qx /= len, qy /= len, qz /= len, qw /= len;
+  const double toDeg = 180.0 / 3.14159265358979323846;
+  const double sinX = std::clamp(2.0 * (qw * qx - qy * qz), -1.0, 1.0);
+  const double m02 = 2.0 * (qx * qz + qw * qy), m22 = 1.0 - 2.0 * (qx * qx + qy * qy);
+  const double cosX = std::sqrt(m02 * m02 + m22 * m22);
+  double ey, ez;
+  if (cosX < 1e-7) {
+    // Straight up or down: yaw and roll turn about the same axis; give it all to the yaw.
+    ey = std::atan2(-2.0 * (qx * qz - qw * qy), 1.0 - 2.0 * (qy * qy + qz * qz));
     ez = 0;
   } else {
-    ex = std::asin(sinX) * kRadToDeg;
-    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)) * kRadToDeg;
-    ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z)) * kRadToDeg;
+    ey = std::atan2(m02, m22);
+    ez = std::atan2(2.0 * (qx * qy + qw * qz), 1.0 - 2.0 * (qx * qx + qz * qz));
   }
-  return {wrap360(ex), wrap360(ey), wrap360(ez)};
+  return {wrap360(std::atan2(sinX, cosX) * toDeg), wrap360(ey * toDeg), wrap360(ez * toDeg)};
 }
 
 Quat Quat::lookRotation(Vec3 forward, Vec3 up) {

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <fstream>
+#include <unordered_set>
 
 namespace engine {
 
 namespace {
+
+// The list under `key`, or an empty one. A reference into `d`: the build keeps pointers to its entries.
+const Json& listIn(const Json& d, const char* key) {
+  static const Json empty = Json::array();
+  auto it = d.find(key);
+  return it == d.end() ? empty : *it;
+}
 
 Json readJsonFile(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -68,17 +76,17 @@ void Runtime::step(float frameTime) {
   // 1. first-frame calls
   for (std::size_t i = 0, n = m_components.size(); i < n; ++i) {
     Component* c = m_components[i];
-    if (!c->m_live || c->m_started) continue;
+    if (!c->receivesCalls() || c->m_started) continue;
     c->m_started = true;
     callHook(*c, "start", &Component::start);
   }
   physicsSteps();                                      // 2.
-  for (auto& s : m_systems) s->arUpdate();             // 3.
-  for (auto& s : m_systems) s->inputEvents();          // 4.
+  forEachSystem(&System::arUpdate);                    // 3.
+  forEachSystem(&System::inputEvents);                 // 4.
   runPhase("update", &Component::update);              // 5.
   runRoutines();                                       // 6.
   runPhase("lateUpdate", &Component::lateUpdate);      // 7.
-  for (auto& s : m_systems) s->render();               // 8.
+  forEachSystem(&System::render);                      // 8.
   carryOutRemovals();                                  // 9.
   carryOutSceneLoad();
   m_input.endFrame();
@@ -92,16 +100,22 @@ void Runtime::physicsSteps() {
     m_time.m_physicsAccumulator -= dt;
     m_time.m_inPhysicsStep = true;
     runPhase("fixedUpdate", &Component::fixedUpdate);
-    for (auto& s : m_systems) s->physicsStep(dt);
+    // By index: a handler may create a system and grow the list.
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->physicsStep(dt);
     m_time.m_inPhysicsStep = false;
   }
+}
+
+void Runtime::forEachSystem(void (System::*hook)()) {
+  // By index: a hook may create a system and grow the list.
+  for (std::size_t i = 0; i < m_systems.size(); ++i) (m_systems[i].get()->*hook)();
 }
 
 void Runtime::runPhase(const char* hook, void (Component::*fn)()) {
   // Components created during the phase wait for their first frame.
   for (std::size_t i = 0, n = m_components.size(); i < n; ++i) {
     Component* c = m_components[i];
-    if (c->m_live && c->m_started) callHook(*c, hook, fn);
+    if (c->receivesCalls() && c->m_started) callHook(*c, hook, fn);
   }
 }
 
@@ -118,7 +132,7 @@ void Runtime::sendTrigger(TriggerPhase phase, SceneObject& target, Component& ot
   const auto& comps = target.components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component& c = *comps[i];
-    if (!c.m_live) continue;
+    if (!c.receivesCalls()) continue;
     try {
       switch (phase) {
         case TriggerPhase::Enter: c.onTriggerEnter(other); break;
@@ -286,11 +300,16 @@ void Runtime::teardown(SceneObject& o) {
 
 void Runtime::carryOutRemovals() {
   // Teardown hooks may request further removals; repeat until none is left.
+  // Only what was torn down in a pass is freed in it.
   while (m_removalsPending) {
     m_removalsPending = false;
     std::vector<SceneObject*> roots;
-    for (auto& o : m_objects)
-      if (o->m_destroyed && (!o->m_parent || !o->m_parent->m_destroyed)) roots.push_back(o.get());
+    std::unordered_set<const SceneObject*> doomed;
+    for (auto& o : m_objects) {
+      if (!o->m_destroyed) continue;
+      doomed.insert(o.get());
+      if (!o->m_parent || !o->m_parent->m_destroyed) roots.push_back(o.get());
+    }
     for (SceneObject* r : roots) teardown(*r);
     // Removed components of objects that stay.
     std::vector<Component*> lone;
@@ -304,14 +323,15 @@ void Runtime::carryOutRemovals() {
       if (c->m_awoken) callHook(*c, "onDestroy", &Component::onDestroy);
     }
     std::erase_if(m_routines, [](const auto& r) { return r->stopped || !r->ownerLife->alive; });
-    std::erase_if(m_components, [](Component* c) { return c->m_destroyed; });
+    const std::unordered_set<const Component*> gone(lone.begin(), lone.end());
+    std::erase_if(m_components, [&](Component* c) { return gone.count(c) || doomed.count(c->m_object); });
     for (SceneObject* r : roots)
       if (r->m_parent) std::erase(r->m_parent->m_children, r);
     for (Component* c : lone) {
       auto& list = c->m_object->m_components;
       std::erase_if(list, [c](const std::unique_ptr<Component>& x) { return x.get() == c; });
     }
-    std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_destroyed; });
+    std::erase_if(m_objects, [&](const std::unique_ptr<SceneObject>& o) { return doomed.count(o.get()) > 0; });
   }
 }
 
@@ -344,15 +364,18 @@ void Runtime::carryOutSceneLoad() {
       m_loadedScenes.clear();
       m_activeScene = load.name;
     }
-    m_loadedScenes.push_back(load.name);
     std::string previousActive = m_activeScene;
     m_activeScene = load.name;  // new objects belong to the scene being built
+    bool built = true;
     try {
       buildFromData(data.value("objects", Json::array()), nullptr, path.string());
     } catch (const std::exception& e) {
       m_log.write("Scene '" + load.name + "' could not be loaded: " + e.what());
+      built = false;
     }
     if (load.mode == LoadMode::Additive) m_activeScene = previousActive;
+    if (!built) continue;  // a scene that failed is neither listed nor announced
+    m_loadedScenes.push_back(load.name);
     Scene scene{load.name};
     m_sceneLoaded.raiseGuarded([&](const std::exception& e) { m_log.exception("scene-loaded handler", e); }, scene,
                                load.mode);
@@ -390,6 +413,7 @@ std::vector<SceneObject*> Runtime::buildFromData(const Json& objects, SceneObjec
   LoadContext ctx(*this, source);
   std::vector<std::pair<Component*, const Json*>> fields;
   std::vector<SceneObject*> roots;
+  const std::size_t firstNew = m_objects.size();
   try {
     for (const Json& o : objects) roots.push_back(&buildObject(o, parent, ctx, fields));
     for (auto& [component, data] : fields) {
@@ -401,7 +425,8 @@ std::vector<SceneObject*> Runtime::buildFromData(const Json& objects, SceneObjec
       }
     }
   } catch (const std::exception& e) {
-    for (SceneObject* r : roots) destroy(*r);
+    // Everything this build made goes, half-built objects included.
+    for (std::size_t i = firstNew; i < m_objects.size(); ++i) destroy(*m_objects[i]);
     throw EngineError(source + ": " + e.what());
   }
   return roots;
@@ -432,6 +457,11 @@ void Runtime::applyObjectProperties(SceneObject& o, const Json& d) {
 SceneObject& Runtime::buildObject(const Json& d, SceneObject* parent, LoadContext& ctx,
                                   std::vector<std::pair<Component*, const Json*>>& fields) {
   if (!d.is_object()) throw EngineError("an object entry must be a JSON object");
+  static constexpr std::string_view known[] = {"name",     "id",       "tag",      "layer",      "active",  "position",
+                                               "rotation", "scale",    "template", "components", "children"};
+  for (auto it = d.begin(); it != d.end(); ++it)
+    if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
+      throw EngineError("unknown object field '" + it.key() + "'");
   SceneObject* o;
   if (d.contains("template")) {
     o = &instantiate(templateNamed(d["template"].get<std::string>()), parent);
@@ -442,14 +472,14 @@ SceneObject& Runtime::buildObject(const Json& d, SceneObject* parent, LoadContex
   // Inactive from the start: components get no enable call until it is switched on.
   if (d.contains("active")) o->m_activeSelf = d["active"].get<bool>();
   ctx.addObject(d.value("id", o->name()), *o);
-  for (const Json& c : d.value("components", Json::array())) {
+  for (const Json& c : listIn(d, "components")) {
     const TypeInfo& type = types().require(c.at("type").get<std::string>());
     if (!type.createComponent) throw EngineError("'" + type.name + "' is not a component type");
     Component& comp = o->attach(type.createComponent());
     if (c.contains("enabled")) comp.m_enabled = c["enabled"].get<bool>();
     fields.emplace_back(&comp, &c);
   }
-  for (const Json& child : d.value("children", Json::array())) buildObject(child, o, ctx, fields);
+  for (const Json& child : listIn(d, "children")) buildObject(child, o, ctx, fields);
   return *o;
 }
 

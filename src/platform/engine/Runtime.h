@@ -164,6 +164,7 @@ class Runtime {
   void markDestroyed(SceneObject& o);
   void runPhase(const char* hook, void (Component::*fn)());
   void physicsSteps();
+  void forEachSystem(void (System::*hook)());
   void runRoutines();
   void carryOutRemovals();
   void carryOutSceneLoad();
