@@ -25,10 +25,13 @@ bool Component::isActiveAndEnabled() const { return m_enabled && !m_destroyed &&
 
 std::string Component::typeName() const {
   if (const TypeInfo* t = types().find(std::type_index(typeid(*this)))) return t->name;
+  return readableTypeName(typeid(*this));
+}
+
+std::string readableTypeName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status),
-                                              std::free);
-  return status == 0 && name ? name.get() : typeid(*this).name();
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? name.get() : type.name();
 }
 
 void Component::startRoutine(Routine routine) { runtime().startRoutine(*this, std::move(routine)); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -9,5 +10,8 @@ class EngineError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The readable C++ name of a type, for messages.
+std::string readableTypeName(const std::type_info& type);
 
 }  // namespace engine

@@ -45,7 +45,7 @@ class Ref {
 
   T* getOrNull() const { return isNone() ? nullptr : m_ptr; }
   T& get() const {
-    if (isNone()) throw EngineError(std::string("reference to a removed or missing ") + typeName());
+    if (isNone()) throw EngineError("reference to a removed or missing " + readableTypeName(typeid(T)));
     return *m_ptr;
   }
   T* operator->() const { return &get(); }
@@ -55,7 +55,6 @@ class Ref {
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.isNone(); }
 
  private:
-  static const char* typeName() { return typeid(T).name(); }
   T* m_ptr = nullptr;
   std::shared_ptr<LifeToken> m_life;
 };

@@ -108,6 +108,8 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
     if (wasActive) m_runtime.stopRoutinesInTree(*this);
     m_runtime.refreshLiveTree(*this);
   }
+  // Under an object whose removal is pending: it goes with it, or it would outlive its parent.
+  if (parent && parent->m_destroyed) m_runtime.destroy(*this);
 }
 
 Component& SceneObject::attach(std::unique_ptr<Component> c) {

@@ -23,8 +23,9 @@ SharedAsset& Assets::loadAny(const std::string& name, const std::type_info& type
       throw EngineError(path.string() + ": " + e.what());
     }
     void* self = info->assetSelf(*asset);
+    LoadContext ctx(m_runtime, path.string());  // fields may name other shared assets
     for (auto it = data.begin(); it != data.end(); ++it)
-      if (it.key() != "type") info->setField(self, it.key(), it.value(), nullptr);
+      if (it.key() != "type") info->setField(self, it.key(), it.value(), &ctx);
   }
   asset->m_name = name;
   asset->afterLoad();

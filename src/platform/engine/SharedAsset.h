@@ -37,7 +37,7 @@ class Assets {
   T& load(const std::string& name) {
     SharedAsset& a = loadAny(name, typeid(T), [] { return std::unique_ptr<SharedAsset>(new T()); });
     auto* t = dynamic_cast<T*>(&a);
-    if (!t) throw EngineError("shared asset '" + name + "' is not a " + typeid(T).name());
+    if (!t) throw EngineError("shared asset '" + name + "' is not a " + readableTypeName(typeid(T)));
     return *t;
   }
 

@@ -248,7 +248,7 @@ struct FieldReader<Ref<T>> {
       return;
     }
     T* c = obj->getComponent<T>();
-    if (!c) throw EngineError("object '" + obj->name() + "' has no component " + typeid(T).name());
+    if (!c) throw EngineError("object '" + obj->name() + "' has no component " + readableTypeName(typeid(T)));
     out = c;
   }
 };
