@@ -1,0 +1,31 @@
+#include "app/AllComponents.h"
+
+#include "core/Registration.h"
+#include "gameplay/Registration.h"
+#include "persistence/Registration.h"
+#include "placement/Registration.h"
+#include "platform/media/Media.h"
+#include "platform/physics/Physics.h"
+#include "platform/ui/Ui.h"
+#include "services/Registration.h"
+#include "tools/Registration.h"
+#include "tracking/Registration.h"
+#include "ui/Registration.h"
+
+namespace wreckroom {
+
+void registerAllComponents() {
+  ui::registerComponents();
+  physics::registerComponents();
+  media::registerComponents();
+  persistence::registerComponents();
+  registerCoreComponents();
+  registerTrackingComponents();
+  registerPlacementComponents();
+  registerGameplayComponents();
+  registerUiComponents();
+  registerServicesComponents();
+  registerToolsComponents();
+}
+
+}  // namespace wreckroom

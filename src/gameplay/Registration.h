@@ -1,0 +1,8 @@
+#pragma once
+
+namespace wreckroom {
+
+// The round-gameplay components (library wr_gameplay).
+void registerGameplayComponents();
+
+}  // namespace wreckroom

@@ -1,0 +1,104 @@
+#pragma once
+// Pictures of the software renderer. Every texture has a GPU-side copy that draws sample and
+// write: RGBA, 8 bits per channel, bottom row first. A CPU image also keeps its own pixel bytes
+// in its format, bottom row first; `apply` uploads them.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace render {
+
+class Material;
+
+enum class TextureFormat { RGBA32, RGB24 };
+
+int bytesPerPixel(TextureFormat format);
+
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(Color32, Color32) = default;
+};
+
+struct RectInt {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  TextureFormat format() const { return m_format; }
+
+  // The AR camera's live texture; its video is turned by `videoRotationAngle` degrees.
+  bool isLiveCamera() const { return m_liveCamera; }
+  float videoRotationAngle() const { return m_videoRotationAngle; }
+  void setLiveCamera(bool live, float videoRotationAngle = 0);
+
+  // What draws sample; empty while a render target is not created.
+  std::span<const Color32> gpuPixels() const { return m_gpu; }
+
+ protected:
+  Texture(int width, int height, TextureFormat format);
+
+  std::vector<Color32> m_gpu;
+
+ private:
+  int m_width;
+  int m_height;
+  TextureFormat m_format;
+  bool m_liveCamera = false;
+  float m_videoRotationAngle = 0;
+};
+
+// A render target, RGBA 8 bits per channel, without depth buffer. Drawing into it or reading it
+// back creates it when it has been released.
+class RenderTexture : public Texture {
+ public:
+  RenderTexture(int width, int height);
+  ~RenderTexture() override;
+
+  void create();
+  void release();
+  bool isCreated() const { return !m_gpu.empty(); }
+
+  // The target that read-backs read from; none at start.
+  static RenderTexture* active();
+  static void setActive(RenderTexture* target);
+
+ private:
+  friend void blit(const Texture&, RenderTexture&, const Material&, int);
+};
+
+// A CPU image of a size and format.
+class Texture2D : public Texture {
+ public:
+  Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false,
+            bool linear = false);
+
+  bool mipChain() const { return m_mipChain; }
+  bool linear() const { return m_linear; }
+
+  // The CPU pixel bytes in the image's format, bottom row first, each row left to right.
+  std::span<std::uint8_t> rawTextureData() { return m_cpu; }
+  std::span<const std::uint8_t> rawTextureData() const { return m_cpu; }
+
+  // Copies `source` of the active render target into the CPU pixels at (destX, destY).
+  void readPixels(RectInt source, int destX, int destY);
+  // Uploads the CPU pixels; formats without alpha upload an alpha of 255.
+  void apply();
+  // The CPU pixels as RGBA (alpha 255 for formats without alpha), bottom row first; `out` is
+  // resized to width × height and reused by callers that read every frame.
+  void getPixels32(std::vector<Color32>& out) const;
+
+ private:
+  std::vector<std::uint8_t> m_cpu;
+  bool m_mipChain;
+  bool m_linear;
+};
+
+}  // namespace render

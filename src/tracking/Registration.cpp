@@ -1,0 +1,15 @@
+#include "tracking/Registration.h"
+
+#include "platform/engine/Types.h"
+#include "tracking/RealCar.h"
+#include "tracking/StationaryState.h"
+
+namespace wreckroom {
+
+void registerTrackingComponents() {
+  auto& t = engine::types();
+  t.component<StationaryState>("StationaryState");
+  t.component<RealCar>("RealCar");
+}
+
+}  // namespace wreckroom

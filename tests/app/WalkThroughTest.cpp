@@ -1,0 +1,49 @@
+// The headless walk-through on the shipped scenes, as the app runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/WalkThrough.h"
+
+namespace wreckroom {
+namespace {
+
+std::filesystem::path freshFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-walk-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  // Not created yet: the run must make its data folder itself.
+  return std::filesystem::path(pattern) / "data";
+}
+
+TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
+  const std::filesystem::path data = freshFolder();
+  WalkThroughResult r = runWalkThrough({.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = data});
+  EXPECT_TRUE(r.won) << r.failure;
+
+  std::vector<std::string> states;
+  for (const auto& l : r.log)
+    if (l.rfind("State: ", 0) == 0) states.push_back(l);
+  EXPECT_EQ(states, (std::vector<std::string>{"State: PositionAndRotateLevel", "State: PutCarInPosition", "State: wait",
+                                              "State: Round", "State: GameWin"}));
+  // The controls were tapped, not called.
+  EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\""), r.log.end());
+  EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
+  std::filesystem::remove_all(data.parent_path());
+}
+
+TEST(WalkThrough, PrintsTheLogAndFailsWithoutTheScenes) {
+  const std::filesystem::path data = freshFolder();
+  std::ostringstream out, err;
+  EXPECT_EQ(printWalkThrough({.assetsDir = data.parent_path(), .persistentDataDir = data}, out, err), 1);
+  EXPECT_NE(err.str().find("walk-through failed: no control \"BTN_Play\""), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("Scene 'MainMenu' could not be loaded"), std::string::npos) << out.str();
+  std::filesystem::remove_all(data.parent_path());
+}
+
+}  // namespace
+}  // namespace wreckroom

@@ -1,0 +1,120 @@
+#pragma once
+// Drives the game through the engine on the shipped scene data: the main menu, then the game
+// scene as the play button loads it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AllComponents.h"
+#include "core/FloatVariabelSO.h"
+#include "core/SoGameStateManager.h"
+#include "core/UIManger.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/Ui.h"
+
+namespace wreckroom::testing {
+
+inline constexpr float kFrame = 1.0f / 30.0f;
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Writes `text` to a file below the folder, creating its folders.
+  void write(const std::filesystem::path& relative, std::string_view text) const {
+    std::filesystem::create_directories((path / relative).parent_path());
+    std::ofstream(path / relative) << text;
+  }
+  std::filesystem::path path;
+};
+
+// Engine lines that report an exception caught around game code.
+inline std::vector<std::string> errorLines(const engine::Log& log) {
+  std::vector<std::string> out;
+  for (const std::string& l : log.lines())
+    if ((l.find(" on '") != std::string::npos && l.find("': ") != std::string::npos) ||
+        l.rfind("UI event handler", 0) == 0 || l.rfind("scene-loaded handler", 0) == 0 ||
+        l.find("could not be loaded") != std::string::npos)
+      out.push_back(l);
+  return out;
+}
+
+class GameFlow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registerAllComponents(); }
+
+  explicit GameFlow(std::filesystem::path assets = WRECKROOM_ASSETS_DIR)
+      : rt(engine::RuntimeOptions{.assetsDir = std::move(assets), .persistentDataDir = data.path}) {}
+
+  void TearDown() override { EXPECT_EQ(errorLines(rt.log()), std::vector<std::string>{}); }
+
+  SoGameStateManager& store() { return rt.assets().load<SoGameStateManager>(kGameStateManagerAsset); }
+  FloatVariabelSO& score() { return rt.assets().load<FloatVariabelSO>(kDestructionScoreAsset); }
+  UIManger& controller() {
+    auto* c = rt.findObjectOfType<UIManger>(true);
+    if (!c) throw std::runtime_error("no controller");
+    return *c;
+  }
+  GameState state() { return store().gameState; }
+
+  void step(float dt = kFrame) { rt.step(dt); }
+  void steps(int n, float dt = kFrame) {
+    for (int i = 0; i < n; ++i) step(dt);
+  }
+  void openMainMenu() {
+    rt.loadScene("MainMenu");
+    step();
+  }
+  void openGameScene() {
+    openMainMenu();
+    controller().changeGameState(GameState::ScanPlane);
+    step();
+  }
+  // Scene object by name, inactive ones included.
+  engine::SceneObject& named(std::string_view name) {
+    for (const auto& o : rt.objects())
+      if (o->isAlive() && o->name() == name) return *o;
+    throw std::runtime_error("no object " + std::string(name));
+  }
+  template <class T>
+  T& on(std::string_view name) {
+    T* c = named(name).getComponent<T>();
+    if (!c) throw std::runtime_error("no such component on " + std::string(name));
+    return *c;
+  }
+  bool shown(std::string_view name) { return named(name).activeSelf(); }
+  // A press and a release at the control's centre.
+  void tap(std::string_view name) {
+    rt.input().pressPointer(ui::tapPoint(on<ui::Button>(name)));
+    step();
+    rt.input().releasePointer();
+    step();
+  }
+  // Through the confirm button and the two stand-in controls, as a player would reach the round.
+  void playToRound() {
+    tap("BTN_PlaneFound");
+    tap("BTN_ConfirmPosition_InGameUI");
+    tap("BTN_CarOnStartZone");
+    tap("BTN_Flick");
+  }
+
+  TempDir data;
+  engine::Runtime rt;
+};
+
+}  // namespace wreckroom::testing
