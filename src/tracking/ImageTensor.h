@@ -14,7 +14,9 @@ struct ImageTensor {
 
   ImageTensor() = default;
   ImageTensor(int height, int width, int channels)
-      : height(height), width(width), channels(channels),
+      : height(height),
+        width(width),
+        channels(channels),
         data(static_cast<std::size_t>(height) * static_cast<std::size_t>(width) * static_cast<std::size_t>(channels)) {}
 
   T& at(int row, int x, int channel) {

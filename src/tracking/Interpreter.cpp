@@ -52,7 +52,7 @@ std::string shortest(float value) {
 
 std::string typeName(TfLiteType type) {
   static constexpr std::array<const char*, 19> names{
-      "NoType", "Float32", "Int32",   "UInt8",      "Int64",  "String",   "Bool",   "Int16",  "Complex64", "Int8",
+      "NoType",  "Float32", "Int32",      "UInt8",  "Int64",    "String",  "Bool",   "Int16",  "Complex64", "Int8",
       "Float16", "Float64", "Complex128", "UInt64", "Resource", "Variant", "UInt32", "UInt16", "Int4"};
   const auto index = static_cast<std::size_t>(type);
   return index < names.size() ? names[index] : std::to_string(static_cast<int>(type));
@@ -62,8 +62,9 @@ std::string TensorInfo::ToString() const {
   std::string dims = "[";
   for (std::size_t i = 0; i < shape.size(); ++i) dims += (i ? "," : "") + std::to_string(shape[i]);
   dims += "]";
-  return "name: " + name + ", type: " + typeName(type) + ", dimensions: " + dims + ", quantizationParams: {scale: " +
-         shortest(quantizationParams.scale) + " zeroPoint: " + std::to_string(quantizationParams.zeroPoint) + "}";
+  return "name: " + name + ", type: " + typeName(type) + ", dimensions: " + dims +
+         ", quantizationParams: {scale: " + shortest(quantizationParams.scale) +
+         " zeroPoint: " + std::to_string(quantizationParams.zeroPoint) + "}";
 }
 
 Interpreter::Interpreter(std::vector<std::uint8_t> modelData, InterpreterOptions options, engine::Log& log)

@@ -7,6 +7,10 @@
 // corners): with a turn of 90 degrees, target (u, v) shows picture (1 - v, u), so a landscape
 // camera picture whose top faces the screen's right edge in portrait comes out upright as
 // the portrait screen shows it.
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
 #include "platform/render/Sampling.h"
 #include "platform/render/Shader.h"
 #include "tracking/TextureToTensor.h"
@@ -14,6 +18,21 @@
 namespace wreckroom {
 
 namespace {
+
+using Sampler = render::BilinearSampler;
+
+constexpr render::Color32 kPadding{0, 0, 0, 255};
+
+// Where one target pixel samples along one picture axis, and whether that is inside the picture.
+struct AxisTap {
+  Sampler::Tap tap;
+  bool inside = false;
+};
+
+AxisTap axisTap(float coord, int size) { return {Sampler::tap(coord, size), coord >= 0 && coord <= 1}; }
+
+// The target's row or column k of `count` has its pixel centre at (k + 0.5) / count.
+float centre(int k, float inverseCount) { return (static_cast<float>(k) + 0.5f) * inverseCount; }
 
 void resizePass(int vertTransformID, int uvRectID, const render::Texture& source, const render::PassTarget& target,
                 const render::Material& material) {
@@ -23,18 +42,46 @@ void resizePass(int vertTransformID, int uvRectID, const render::Texture& source
   const float a00 = m(0, 0) * st.x, a01 = m(0, 1) * st.x, b0 = m(0, 3) * st.x + st.z;
   const float a10 = m(1, 0) * st.y, a11 = m(1, 1) * st.y, b1 = m(1, 3) * st.y + st.w;
 
-  const render::BilinearSampler sampler(source);
+  const Sampler sampler(source);
   const float invW = 1.0f / static_cast<float>(target.width);
   const float invH = 1.0f / static_cast<float>(target.height);
   render::Color32* out = target.pixels.data();
-  for (int j = target.firstRow; j < target.firstRow + target.rows(); ++j) {
-    const float v = (static_cast<float>(j) + 0.5f) * invH;
+  const int endRow = target.firstRow + target.rows();
+
+  // With no turn, or a quarter turn, each picture axis follows one target axis: the taps along
+  // a target row are worked out once per draw band instead of once per pixel. Terms that move
+  // the sample by less than 1/512 texel over the whole target are left out.
+  const float nearX = 1.0f / (512.0f * static_cast<float>(sampler.width()));
+  const float nearY = 1.0f / (512.0f * static_cast<float>(sampler.height()));
+  const bool straight = std::abs(a01) < nearX && std::abs(a10) < nearY;
+  const bool quarter = std::abs(a00) < nearX && std::abs(a11) < nearY;
+  if (straight || quarter) {
+    thread_local std::vector<AxisTap> across;
+    across.resize(static_cast<std::size_t>(target.width));
+    for (int i = 0; i < target.width; ++i) {
+      const float u = centre(i, invW);
+      across[static_cast<std::size_t>(i)] =
+          straight ? axisTap(a00 * u + b0, sampler.width()) : axisTap(a10 * u + b1, sampler.height());
+    }
+    for (int j = target.firstRow; j < endRow; ++j) {
+      const float v = centre(j, invH);
+      const AxisTap along = straight ? axisTap(a11 * v + b1, sampler.height()) : axisTap(a01 * v + b0, sampler.width());
+      for (const AxisTap& a : across) {
+        const bool inside = along.inside && a.inside;
+        *out++ = !inside ? kPadding : straight ? sampler.sample(a.tap, along.tap) : sampler.sample(along.tap, a.tap);
+      }
+    }
+    return;
+  }
+
+  for (int j = target.firstRow; j < endRow; ++j) {
+    const float v = centre(j, invH);
     for (int i = 0; i < target.width; ++i, ++out) {
-      const float u = (static_cast<float>(i) + 0.5f) * invW;
+      const float u = centre(i, invW);
       const float su = a00 * u + a01 * v + b0;
       const float sv = a10 * u + a11 * v + b1;
       const bool inside = su >= 0 && su <= 1 && sv >= 0 && sv <= 1;
-      *out = inside ? sampler.sample(su, sv) : render::Color32{0, 0, 0, 255};
+      *out = inside ? sampler.sample(su, sv) : kPadding;
     }
   }
 }
@@ -44,9 +91,9 @@ void resizePass(int vertTransformID, int uvRectID, const render::Texture& source
 void registerResizeShader() {
   const int vertTransformID = render::Shader::propertyToID("_VertTransform");
   const int uvRectID = render::Shader::propertyToID("_UVRect");
-  render::Shader::add(kResizeShaderName, {[vertTransformID, uvRectID](const render::Texture& source,
-                                                                      const render::PassTarget& target,
-                                                                      const render::Material& material) {
+  render::Shader::add(kResizeShaderName,
+                      {[vertTransformID, uvRectID](const render::Texture& source, const render::PassTarget& target,
+                                                   const render::Material& material) {
                         resizePass(vertTransformID, uvRectID, source, target, material);
                       }});
 }

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/Error.h"
 
 namespace wreckroom {
 
@@ -22,8 +21,7 @@ const ClassValues& classValues() {
   static const ClassValues values = [] {
     registerResizeShader();
     return ClassValues{render::Shader::propertyToID("_VertTransform"), render::Shader::propertyToID("_UVRect"),
-                       render::Matrix4x4::translate({0.5f, 0.5f, 0}),
-                       render::Matrix4x4::translate({-0.5f, -0.5f, 0})};
+                       render::Matrix4x4::translate({0.5f, 0.5f, 0}), render::Matrix4x4::translate({-0.5f, -0.5f, 0})};
   }();
   return values;
 }
@@ -74,7 +72,8 @@ void TextureToTensor::copyToTensor(render::RenderTexture& texture, ImageTensor<T
   const render::Color32* pixel = FetchPixels(texture).data();
   const auto channels = static_cast<std::size_t>(inputs.channels);
   for (int y = 0; y < h; ++y) {
-    T* out = inputs.data.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(inputs.width) * channels;
+    T* out =
+        inputs.data.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(inputs.width) * channels;
     for (int x = 0; x < w; ++x, ++pixel, out += channels) {
       out[0] = convert(pixel->r);
       out[1] = convert(pixel->g);
@@ -91,8 +90,7 @@ void TextureToTensor::ToTensor(render::RenderTexture& texture, ImageTensor<float
   copyToTensor(texture, inputs, [](std::uint8_t b) { return static_cast<float>(b) / 255.0f; });
 }
 
-void TextureToTensor::ToTensor(render::RenderTexture& texture, ImageTensor<float>& inputs, float offset,
-                               float scale) {
+void TextureToTensor::ToTensor(render::RenderTexture& texture, ImageTensor<float>& inputs, float offset, float scale) {
   copyToTensor(texture, inputs, [offset, scale](std::uint8_t b) { return (static_cast<float>(b) - offset) * scale; });
 }
 
@@ -121,7 +119,7 @@ render::Matrix4x4 TextureToTensor::GetVertTransform(float rotation, bool invertX
 render::Vec4 TextureToTensor::GetTextureST(float srcAspect, float dstAspect, AspectMode mode) {
   const float r = dstAspect / srcAspect;
   const float t = srcAspect / dstAspect;
-  // A NaN aspect makes the comparison false, which takes the first column.
+  // A NaN aspect makes the comparison false: the picture counts as no wider than the output.
   const bool wider = srcAspect > dstAspect;
   switch (mode) {
     case AspectMode::None:
@@ -136,8 +134,8 @@ render::Vec4 TextureToTensor::GetTextureST(float srcAspect, float dstAspect, Asp
   throw std::invalid_argument("Unknown aspect mode");
 }
 
-render::Vec4 TextureToTensor::GetTextureST(float /*srcAspect*/, float /*dstAspect*/, float zoomFactor,
-                                           float xPosFactor, float yPosFactor) {
+render::Vec4 TextureToTensor::GetTextureST(float /*srcAspect*/, float /*dstAspect*/, float zoomFactor, float xPosFactor,
+                                           float yPosFactor) {
   const float x = (xPosFactor + 0.5f) * (xPosFactor + 0.5f) - 0.5f;
   const float y = (yPosFactor + 0.5f) * (yPosFactor + 0.5f) - 0.5f;
   return {zoomFactor, zoomFactor, (1 - zoomFactor) * (1 - respectBoundaries(x)),

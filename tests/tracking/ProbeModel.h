@@ -16,13 +16,13 @@ namespace wreckroom::test {
 // Probe picture rows, top first: the first decodes to the box t 0.2, l 0.1, b 0.6, r 0.5 with
 // class output 1.5 and score 0.6; the next two have class outputs 2.9 and -0.5.
 inline const std::vector<std::array<std::uint8_t, 3>> kProbeRows{
-    {50, 25, 150}, {0, 39, 0},     {0, 5, 0},      {30, 41, 130}, {40, 44, 140},
+    {50, 25, 150}, {0, 39, 0},    {0, 5, 0},     {30, 41, 130}, {40, 44, 140},
     {50, 47, 150}, {60, 50, 160}, {70, 53, 170}, {80, 56, 180}, {90, 59, 190}};
 
 struct ProbeOptions {
-  bool floatInput = false;   // a model the runner cannot fill: 4-byte input elements
-  int boxValues = 4;         // per row of the box output; the runner reads exactly 4
-  std::string extraOp;       // a custom operator appended on the way, "" for none
+  bool floatInput = false;  // a model the runner cannot fill: 4-byte input elements
+  int boxValues = 4;        // per row of the box output; the runner reads exactly 4
+  std::string extraOp;      // a custom operator appended on the way, "" for none
 };
 
 inline std::vector<std::uint8_t> probeModel(const ProbeOptions& o = {}) {
@@ -53,8 +53,8 @@ inline std::vector<std::uint8_t> probeModel(const ProbeOptions& o = {}) {
   const float k = 1.0f / 250, q = 1.0f / 350;
   std::vector<float> boxWeights{k, 0, 0, 0, k, 0, 0, 0, k, 0, q, q};
   boxWeights.resize(static_cast<std::size_t>(o.boxValues) * 3);
-  const int boxes = head("boxes", boxWeights, std::vector<float>(static_cast<std::size_t>(o.boxValues)),
-                         {1, 10, o.boxValues});
+  const int boxes =
+      head("boxes", boxWeights, std::vector<float>(static_cast<std::size_t>(o.boxValues)), {1, 10, o.boxValues});
   const int classes = head("classes", {0, 0.1f, 0}, {-1}, {1, 10});
   const int scores = head("scores", {0, 0, k}, {0}, {1, 10});
   b.inputs({image});

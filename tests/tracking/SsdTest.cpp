@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -7,7 +8,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -67,13 +67,20 @@ TEST_F(SsdTest, ConstructionLogsTheTensorsAndShapesTheInput) {
   EXPECT_EQ(log.count("GPU delegate unavailable, the model runs on the CPU"), 1u);
   ASSERT_GE(log.lines().size(), 6u);
   EXPECT_TRUE(log.contains("intput 0: name: ")) << log.lines()[1];
-  EXPECT_TRUE(log.contains(", type: UInt8, dimensions: [1,300,300,3], quantizationParams: {scale: 0.0078125 zeroPoint: 128}"));
+  EXPECT_TRUE(
+      log.contains(", type: UInt8, dimensions: [1,300,300,3], quantizationParams: {scale: 0.0078125 zeroPoint: 128}"));
   EXPECT_TRUE(log.contains(", type: Float32, dimensions: [1,10,4], quantizationParams: {scale: 0 zeroPoint: 0}"));
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(log.contains("output " + std::to_string(i) + ": name: ")) << i;
 
-  const wreckroom::ResizeOptions expected{.width = 300, .height = 300, .rotationDegree = 0, .flipX = false,
-                                          .flipY = true, .isZooming = false, .zoomFactor = 1,
-                                          .zoomedXposition = 0.5f, .zoomedYposition = 0.5f,
+  const wreckroom::ResizeOptions expected{.width = 300,
+                                          .height = 300,
+                                          .rotationDegree = 0,
+                                          .flipX = false,
+                                          .flipY = true,
+                                          .isZooming = false,
+                                          .zoomFactor = 1,
+                                          .zoomedXposition = 0.5f,
+                                          .zoomedYposition = 0.5f,
                                           .aspectMode = wreckroom::AspectMode::None};
   EXPECT_EQ(ssd.ResizeOptions(), expected);
   EXPECT_EQ(ssd.inputTex(), nullptr);
@@ -144,7 +151,8 @@ TEST_F(SsdTest, ModelsTheRunnerCannotUseFailWithTheirErrors) {
   wreckroom::test::ProbeOptions floatInput, threeBoxValues;
   floatInput.floatInput = true;
   threeBoxValues.boxValues = 3;
-  for (const auto& [name, options] : {std::pair{"float.tflite", floatInput}, std::pair{"threebox.tflite", threeBoxValues}}) {
+  for (const auto& [name, options] :
+       {std::pair{"float.tflite", floatInput}, std::pair{"threebox.tflite", threeBoxValues}}) {
     SSD ssd(files, log, writeModel(name, wreckroom::test::probeModel(options)));
     try {
       ssd.Invoke(*picture);

@@ -103,9 +103,12 @@ TEST(TextureToTensor, VertTransformMapsTheCornersOfEachCase) {
     engine::Vec3 from, to;
   };
   const std::vector<Case> cases{
-      {0, false, {0.2f, 0.7f, 0}, {0.2f, 0.7f, 0}}, {0, true, {0.2f, 0.7f, 0}, {0.8f, 0.3f, 0}},
-      {90, false, {0, 0, 0}, {1, 0, 0}},           {90, false, {1, 0, 0}, {1, 1, 0}},
-      {90, false, {0.2f, 0.7f, 0}, {0.3f, 0.2f, 0}}, {90, true, {0.2f, 0.7f, 0}, {0.7f, 0.8f, 0}},
+      {0, false, {0.2f, 0.7f, 0}, {0.2f, 0.7f, 0}},
+      {0, true, {0.2f, 0.7f, 0}, {0.8f, 0.3f, 0}},
+      {90, false, {0, 0, 0}, {1, 0, 0}},
+      {90, false, {1, 0, 0}, {1, 1, 0}},
+      {90, false, {0.2f, 0.7f, 0}, {0.3f, 0.2f, 0}},
+      {90, true, {0.2f, 0.7f, 0}, {0.7f, 0.8f, 0}},
   };
   for (const Case& c : cases) {
     const engine::Vec3 p = TextureToTensor::GetVertTransform(c.rotation, c.flips, c.flips).multiplyPoint3x4(c.from);
@@ -262,6 +265,14 @@ TEST(TextureToTensor, FitPadsAndFillCrops) {
   ResizeOptions fill = options(2, 1, 0, false, false);
   fill.aspectMode = AspectMode::Fill;
   EXPECT_EQ(convert(t2t, *wide, fill), (std::vector<std::string>{"bc"}));
+}
+
+TEST(TextureToTensor, AnyOtherTurnPadsWhereTheTargetLeavesThePicture) {
+  const auto square = picture({"xxxx", "xxxx", "xxxx", "xxxx"});
+  TextureToTensor t2t;
+  const std::string corners = std::string(1, '\0') + "xx" + std::string(1, '\0');
+  EXPECT_EQ(convert(t2t, *square, options(4, 4, 45, false, false)),
+            (std::vector<std::string>{corners, "xxxx", "xxxx", corners}));
 }
 
 TEST(TextureToTensor, UnknownAspectModeFailsBeforeDrawing) {

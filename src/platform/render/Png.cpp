@@ -53,8 +53,7 @@ void savePng(const Texture2D& image, const std::filesystem::path& path) {
   png.width = static_cast<png_uint_32>(image.width());
   png.height = static_cast<png_uint_32>(image.height());
   png.format = image.format() == TextureFormat::RGBA32 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rawTextureData().data(), bottomUpStride(image),
-                               nullptr)) {
+  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rawTextureData().data(), bottomUpStride(image), nullptr)) {
     fail("cannot write PNG file", path, png);
   }
 }

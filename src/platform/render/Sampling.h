@@ -18,21 +18,33 @@ class BilinearSampler {
   explicit BilinearSampler(const Texture& texture)
       : m_pixels(texture.gpuPixels().data()), m_width(texture.width()), m_height(texture.height()) {}
 
-  // (u, v) in texture coordinates: (0, 0) bottom-left, (1, 1) top-right.
-  Color32 sample(float u, float v) const {
+  // Where sampling at one coordinate lands on one axis: two neighbouring texels and the
+  // weight of the second in 1/256 steps.
+  struct Tap {
+    int first = 0, second = 0;
+    std::uint64_t weight = 0;
+  };
+  // `coord` in texture coordinates (0 to 1 across `size` texels).
+  static Tap tap(float coord, int size) {
     // Texel positions in 1/256 steps, texel centres on whole numbers.
-    const int x = fixedPoint(u * static_cast<float>(m_width) - 0.5f, m_width);
-    const int y = fixedPoint(v * static_cast<float>(m_height) - 0.5f, m_height);
-    const int x0 = x >> 8, y0 = y >> 8;
-    const int x1 = std::min(x0 + 1, m_width - 1);
-    const int y1 = std::min(y0 + 1, m_height - 1);
-    const auto wx = static_cast<std::uint64_t>(x & 255), wy = static_cast<std::uint64_t>(y & 255);
-    const Color32* row0 = m_pixels + static_cast<std::ptrdiff_t>(y0) * m_width;
-    const Color32* row1 = m_pixels + static_cast<std::ptrdiff_t>(y1) * m_width;
-    const std::uint64_t bottom = mix(spread(row0[x0]), spread(row0[x1]), wx);
-    const std::uint64_t top = mix(spread(row1[x0]), spread(row1[x1]), wx);
-    return pack(mix(bottom, top, wy));
+    const int p = fixedPoint(coord * static_cast<float>(size) - 0.5f, size);
+    const int first = p >> 8;
+    return {first, std::min(first + 1, size - 1), static_cast<std::uint64_t>(p & 255)};
   }
+
+  // (u, v) in texture coordinates: (0, 0) bottom-left, (1, 1) top-right.
+  Color32 sample(float u, float v) const { return sample(tap(u, m_width), tap(v, m_height)); }
+
+  Color32 sample(Tap x, Tap y) const {
+    const Color32* row0 = m_pixels + static_cast<std::ptrdiff_t>(y.first) * m_width;
+    const Color32* row1 = m_pixels + static_cast<std::ptrdiff_t>(y.second) * m_width;
+    const std::uint64_t bottom = mix(spread(row0[x.first]), spread(row0[x.second]), x.weight);
+    const std::uint64_t top = mix(spread(row1[x.first]), spread(row1[x.second]), x.weight);
+    return pack(mix(bottom, top, y.weight));
+  }
+
+  int width() const { return m_width; }
+  int height() const { return m_height; }
 
  private:
   // The four channels in 16-bit lanes (r, b, g, a from the low end), so that one 64-bit

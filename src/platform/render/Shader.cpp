@@ -21,8 +21,10 @@ std::map<std::string, std::unique_ptr<Shader>, std::less<>>& shaders() {
 template <class V>
 void setProperty(std::vector<std::pair<int, V>>& values, int id, const V& value) {
   auto it = std::find_if(values.begin(), values.end(), [id](const auto& p) { return p.first == id; });
-  if (it != values.end()) it->second = value;
-  else values.emplace_back(id, value);
+  if (it != values.end())
+    it->second = value;
+  else
+    values.emplace_back(id, value);
 }
 
 template <class V>
@@ -53,8 +55,8 @@ struct BandedDraw {
     const int first = static_cast<int>(band) * kBandRows;
     const int rows = std::min(kBandRows, d.height - first);
     const auto offset = static_cast<std::size_t>(first) * static_cast<std::size_t>(d.width);
-    d.pass(d.source, PassTarget{d.pixels.subspan(offset, static_cast<std::size_t>(rows) * d.width), d.width,
-                                d.height, first},
+    d.pass(d.source,
+           PassTarget{d.pixels.subspan(offset, static_cast<std::size_t>(rows) * d.width), d.width, d.height, first},
            d.material);
   }
 };

@@ -57,8 +57,7 @@ void shrinkFromRgba(std::span<const Color32> in, TextureFormat format, std::uint
 
 int bytesPerPixel(TextureFormat format) { return format == TextureFormat::RGBA32 ? 4 : 3; }
 
-Texture::Texture(int width, int height, TextureFormat format)
-    : m_width(width), m_height(height), m_format(format) {
+Texture::Texture(int width, int height, TextureFormat format) : m_width(width), m_height(height), m_format(format) {
   if (width <= 0 || height <= 0) {
     throw engine::EngineError("invalid texture size " + std::to_string(width) + " x " + std::to_string(height));
   }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/engine/Error.h"
@@ -54,7 +54,8 @@ TEST_F(PngTest, AlphaIsKeptAndSavedImagesReadBackUnchanged) {
   EXPECT_EQ(image->gpuPixels()[0], (render::Color32{50, 60, 70, 80}));
 
   render::Texture2D rgb(3, 2, render::TextureFormat::RGB24);
-  for (std::size_t i = 0; i < rgb.rawTextureData().size(); ++i) rgb.rawTextureData()[i] = static_cast<std::uint8_t>(i * 13);
+  for (std::size_t i = 0; i < rgb.rawTextureData().size(); ++i)
+    rgb.rawTextureData()[i] = static_cast<std::uint8_t>(i * 13);
   for (const render::Texture2D* original : std::vector<const render::Texture2D*>{image.get(), &rgb}) {
     render::savePng(*original, dir / "again.png");
     auto again = render::loadPng(dir / "again.png");

@@ -27,8 +27,8 @@ TEST(Matrix4x4, TrsScalesThenTurnsThenMovesAndProductsApplyRightFirst) {
   const auto trs = render::Matrix4x4::TRS({1, 2, 3}, engine::Quat::euler(0, 0, 90), {2, 1, 1});
   expectPoint(trs, {1, 0, 0}, {1, 4, 3});
   expectPoint(trs, {0, 1, 0}, {0, 2, 3});
-  const auto moveThenDouble = render::Matrix4x4::TRS({}, engine::Quat::identity(), {2, 2, 2}) *
-                              render::Matrix4x4::translate({1, 0, 0});
+  const auto moveThenDouble =
+      render::Matrix4x4::TRS({}, engine::Quat::identity(), {2, 2, 2}) * render::Matrix4x4::translate({1, 0, 0});
   expectPoint(moveThenDouble, {0, 0, 0}, {2, 0, 0});
 }
 
