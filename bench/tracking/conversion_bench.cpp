@@ -1,8 +1,6 @@
 // The cost of turning one 640 x 480 camera picture into the detector's 300 x 300 input (resize
 // with the portrait turn, read back, copy into the tensor), printed next to one model run on two
 // threads. Target: the conversion under a tenth of a model run.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,20 +15,11 @@
 #include "tracking/GpuDelegate.h"
 #include "tracking/Interpreter.h"
 #include "tracking/TextureToTensor.h"
+#include "support/Timing.h"
 
 namespace {
 
-template <class F>
-double medianMilliseconds(int runs, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return runs % 2 ? ms[runs / 2] : (ms[runs / 2 - 1] + ms[runs / 2]) / 2;
-}
+using bench::medianMilliseconds;
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

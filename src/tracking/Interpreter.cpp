@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tensorflow/lite/c/c_api.h"
+#include "tensorflow/lite/c/c_api_experimental.h"
 
 namespace wreckroom {
 
@@ -69,7 +70,7 @@ std::string TensorInfo::ToString() const {
 
 Interpreter::Interpreter(std::vector<std::uint8_t> modelData, InterpreterOptions options, engine::Log& log)
     : m_modelData(std::move(modelData)), m_gpuDelegate(std::move(options.gpuDelegate)) {
-  m_model = TfLiteModelCreate(m_modelData.data(), m_modelData.size());
+  m_model = TfLiteModelCreateWithErrorReporter(m_modelData.data(), m_modelData.size(), reportToLog, &log);
   if (!m_model) {
     log.write("Not a model file the runtime can read (" + std::to_string(m_modelData.size()) + " bytes)");
     Dispose();

@@ -1,8 +1,6 @@
 // Runs the shared detection model on one 300 x 300 picture with the project's runtime (through the
 // C API, two threads) and with Arm NN's reference backend, in one process, and prints the median
 // time of each, their ratio, the model's multiply-accumulates and the achieved rate.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -11,20 +9,11 @@
 
 #include "ArmnnReference.h"
 #include "CApiModel.h"
+#include "support/Timing.h"
 
 namespace {
 
-template <class F>
-double medianMilliseconds(int runs, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return runs % 2 ? ms[runs / 2] : (ms[runs / 2 - 1] + ms[runs / 2]) / 2;
-}
+using bench::medianMilliseconds;
 
 int run(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : WR_SHARED_MODEL;
@@ -53,8 +42,7 @@ int run(int argc, char** argv) {
   std::printf("reference backend CpuRef: median %.1f ms over %d runs\n", referenceMs, referenceRuns);
   std::printf("ratio reference / project: %.0f (target at least 300)\n", referenceMs / projectMs);
   std::printf("project runtime rate: %.1f GMAC/s\n", macs / (projectMs * 1e-3) / 1e9);
-  // The picture-to-input conversion figure (640 x 480 camera picture against one model run) is
-  // printed here once that conversion exists.
+  // The picture-to-input conversion figure is bench_tracking_conversion's.
   return 0;
 }
 
