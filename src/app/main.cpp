@@ -8,6 +8,7 @@
 #include "app/WalkThrough.h"
 #include "app/commands/detect_command.h"
 #include "app/commands/save_command.h"
+#include "app/commands/scene_command.h"
 #include "platform/engine/Files.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   // Subcommands.
   commands::registerSaveCommand(app, persistentDataDir);
   commands::registerDetectCommand(app);
+  commands::registerSceneCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);

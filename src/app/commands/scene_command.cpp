@@ -1,0 +1,41 @@
+#include "app/commands/scene_command.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "app/AllComponents.h"
+#include "platform/engine/Engine.h"
+
+namespace commands {
+
+void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> assetsDir,
+                          std::function<std::filesystem::path()> persistentDataDir, std::ostream& out,
+                          std::ostream& err) {
+  struct Args {
+    std::string scene;
+    int frames = 90;
+  };
+  auto args = std::make_shared<Args>();
+  CLI::App* sub = app.add_subcommand("scene", "Run one scene headless and print its log");
+  sub->add_option("NAME", args->scene, "Scene name, e.g. SaveFileSelfTests")->required();
+  sub->add_option("--frames", args->frames, "Frames to run at 30 per second")->check(CLI::Range(1, 100000));
+  sub->callback([=, &out, &err] {
+    wreckroom::registerAllComponents();
+    engine::Runtime rt(engine::RuntimeOptions{.assetsDir = assetsDir(), .persistentDataDir = persistentDataDir()});
+    rt.log().setEcho([&out](const std::string& line) { out << line << '\n'; });
+    bool loaded = false;
+    auto subscription = rt.sceneLoaded().add([&](const engine::Scene& s, engine::LoadMode) {
+      loaded = loaded || s.name == args->scene;
+    });
+    rt.loadScene(args->scene);
+    for (int i = 0; i < args->frames && !rt.quitRequested(); ++i) rt.step(1.0f / 30.0f);
+    rt.sceneLoaded().remove(subscription);
+    if (!loaded) {
+      err << "wreckroom scene: the scene '" << args->scene << "' could not be loaded\n";
+      throw CLI::RuntimeError(1);
+    }
+  });
+}
+
+}  // namespace commands

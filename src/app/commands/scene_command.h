@@ -1,0 +1,19 @@
+#pragma once
+// `wreckroom scene NAME [--frames N]`: loads one scene headless (the save-file self-tests, the
+// environment check, …), runs it for a number of frames and prints the log it produced.
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+namespace CLI {
+class App;
+}
+
+namespace commands {
+
+// The folders are asked for when the subcommand runs, after the whole command line is parsed.
+void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> assetsDir,
+                          std::function<std::filesystem::path()> persistentDataDir, std::ostream& out = std::cout,
+                          std::ostream& err = std::cerr);
+
+}  // namespace commands
