@@ -46,6 +46,20 @@ class Player {
     step();
   }
 
+  // Reads the win panel as the player sees it and writes what it shows to the log.
+  void readWinPanel() {
+    auto text = [&](const char* name) {
+      engine::SceneObject* o = m_rt.find(name);
+      ui::Text* t = o ? o->getComponent<ui::Text>() : nullptr;
+      return t ? t->text : std::string("(missing)");
+    };
+    int stars = 0;
+    for (const char* star : {"RatingStar_01", "RatingStar_02", "RatingStar_03"}) stars += m_rt.find(star) ? 1 : 0;
+    m_rt.log().write("Walk-through: the win panel shows level " + text("Text_LVLCount") + ", pushes " +
+                     text("Text_Pushes") + ", score " + text("Text_Score") + ", " + std::to_string(stars) +
+                     " star(s)");
+  }
+
  private:
   engine::Runtime& m_rt;
   float m_dt;
@@ -73,6 +87,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
     while (store.gameState == GameState::round && rt.time().time() - roundStart < options.roundTimeout) player.step();
     player.step();  // the frame after the win
     result.won = store.gameState == GameState::GameWin;
+    if (result.won) player.readWinPanel();
     if (!result.won) result.failure = "the round ended in " + gameStateName(store.gameState) + ", not GameWin";
   } catch (const std::exception& e) {
     result.failure = e.what();

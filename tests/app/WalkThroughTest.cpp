@@ -33,6 +33,8 @@ TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
   // The controls were tapped, not called.
   EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\""), r.log.end());
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
+  // The win steps filled the panel: one push, the untouched score, three stars for a level with no obstacles.
+  EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 0, pushes 1, score 0, 3 star(s)");
   std::filesystem::remove_all(data.parent_path());
 }
 
