@@ -6,7 +6,7 @@
 namespace wreckroom {
 
 // The general format for single-precision numbers: up to seven significant digits, no group
-// separators, exponent form ("1.234568E+07", "1E-05") outside 1e-5 <= |v| < 1e7.
+// separators, exponent form ("1.234568E+07", "1E-05") outside 1e-4 <= |v| < 1e7.
 std::string generalText(float value);
 
 // Truncated toward zero to a 32-bit integer. Values beyond the range saturate and NaN gives 0,

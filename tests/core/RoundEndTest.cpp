@@ -1,5 +1,7 @@
 // The round-end watch: stopped time adding up to the delay, the boundary's request, and where
 // the next push starts.
+#include <cmath>
+
 #include "GameFlowFixture.h"
 #include "core/startPositionManager.h"
 #include "gameplay/GameModeDestroy.h"
@@ -87,6 +89,11 @@ TEST_F(RoundEnd, ARequestOutsideTheRoundEndsTheNextRoundAtItsFirstCountedFrame) 
 
 TEST_F(RoundEnd, ZombiesLeftAndTheCarInTheFieldStartTheNextPushWhereTheCarRests) {
   addZombie();
+  // In play the level hangs under an anchor that is placed, turned and scaled in the room.
+  engine::Transform& anchor = named("Content").transform();
+  anchor.setPosition({5, 1, -2});
+  anchor.setRotation(engine::Quat::euler(0, 90, 0));
+  anchor.setLocalScale({2, 2, 2});
   engine::SceneObject& oldZone = *zones().front();
   engine::Ref<engine::SceneObject> carObject = placeCar({1.5f, 0, 2.5f}, true);
   controller().endCurrentRound();
@@ -96,8 +103,12 @@ TEST_F(RoundEnd, ZombiesLeftAndTheCarInTheFieldStartTheNextPushWhereTheCarRests)
   ASSERT_EQ(zones().size(), 1u);
   engine::SceneObject& zone = *zones().front();
   EXPECT_EQ(zone.parent(), rt.find("StartPosition"));
-  EXPECT_EQ(zone.transform().position(), (engine::Vec3{1.5f, 0, 2.5f}));
-  EXPECT_EQ(zone.transform().rotation(), engine::Quat::identity());
+  const engine::Vec3 at = zone.transform().position();
+  EXPECT_NEAR(at.x, 1.5f, 1e-4f);
+  EXPECT_NEAR(at.y, 0, 1e-4f);
+  EXPECT_NEAR(at.z, 2.5f, 1e-4f);
+  const engine::Quat turn = zone.transform().rotation();
+  EXPECT_NEAR(std::abs(turn.w), 1, 1e-4f);  // no rotation in the world, whatever the level's
   EXPECT_EQ(controller().startPosition.getOrNull(), &zone);
   auto* manager = zone.getComponent<startPositionManager>();
   EXPECT_TRUE(manager->AnimatedStartPosition->activeSelf());

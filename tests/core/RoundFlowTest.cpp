@@ -121,6 +121,18 @@ TEST_F(RoundFlow, TheCurrentStateAgainChangesNoPanelAndCountsNoPush) {
   EXPECT_EQ(rt.log().lines().size(), lines);
 }
 
+TEST_F(RoundFlow, ADisabledControllerMissesChangesAndCatchesUpWhenEnabledAgain) {
+  openGameScene();
+  controller().setEnabled(false);
+  store().UpdateGameState(GameState::round);
+  EXPECT_EQ(controller().gameState, GameState::ScanPlane);
+  EXPECT_EQ(controller().numberOfPushes, 0);
+  controller().setEnabled(true);
+  EXPECT_EQ(controller().gameState, GameState::round);
+  EXPECT_EQ(controller().numberOfPushes, 1);
+  EXPECT_EQ(shownElements(), kPlayButtons);
+}
+
 TEST_F(RoundFlow, EachStateChangeWritesItsLogLine) {
   openGameScene();
   playToRound();
