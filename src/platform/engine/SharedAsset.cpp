@@ -28,9 +28,16 @@ SharedAsset& Assets::loadAny(const std::string& name, const std::type_info& type
       if (it.key() != "type") info->setField(self, it.key(), it.value(), &ctx);
   }
   asset->m_name = name;
-  asset->afterLoad();
-  asset->onCreated();
-  return *m_assets.emplace(name, std::move(asset)).first->second;
+  // Stored before the hooks run, so a hook that loads the same name gets this instance.
+  SharedAsset& stored = *m_assets.emplace(name, std::move(asset)).first->second;
+  try {
+    stored.afterLoad();
+    stored.onCreated();
+  } catch (...) {
+    m_assets.erase(name);
+    throw;
+  }
+  return stored;
 }
 
 }  // namespace engine

@@ -336,6 +336,23 @@ TEST_F(SharedAssetTest, OneInstancePerNameWithItsStoredValuesAndHooksCalledOnce)
 
 class OtherAsset : public engine::SharedAsset {};
 
+// Its creation hook loads its own name, as a hook reaching for "the" instance would.
+class SelfLoading : public engine::SharedAsset {
+ public:
+  static inline engine::Runtime* runtime = nullptr;
+  SelfLoading* seenByHook = nullptr;
+
+ protected:
+  void onCreated() override { seenByHook = &runtime->assets().load<SelfLoading>(assetName()); }
+};
+
+TEST_F(SharedAssetTest, AHookLoadingItsOwnNameGetsTheInstanceBeingMade) {
+  SelfLoading::runtime = &rt;
+  SelfLoading& a = rt.assets().load<SelfLoading>("SelfLoading");
+  EXPECT_EQ(a.seenByHook, &a);
+  EXPECT_EQ(&rt.assets().load<SelfLoading>("SelfLoading"), &a);
+}
+
 TEST_F(SharedAssetTest, BadStoredValuesThrowTheEngineErrorAndGoToTheLogFromGameCode) {
   for (const char* name : {"BrokenSettings", "UnreadableSettings"}) {
     SCOPED_TRACE(name);
