@@ -144,27 +144,31 @@ void ModelBuilder::custom(const std::string& code, const std::vector<int>& input
       std::move(options);
 }
 
-void ModelBuilder::conv2d(int input, int filter, int bias, int output, const ConvOptions& o) {
-  schema::Conv2DOptionsT options;
+namespace {
+
+// The fields convolution and depthwise convolution options share.
+template <class Options>
+Options convOptions(const ConvOptions& o) {
+  Options options;
   options.padding = padding(o.padding);
   options.stride_h = o.strideH;
   options.stride_w = o.strideW;
   options.dilation_h_factor = o.dilationH;
   options.dilation_w_factor = o.dilationW;
   options.fused_activation_function = activation(o.activation);
+  return options;
+}
+
+}  // namespace
+
+void ModelBuilder::conv2d(int input, int filter, int bias, int output, const ConvOptions& o) {
   m_state->addOperator(static_cast<std::int32_t>(Builtin::Conv2d), {}, {input, filter, bias}, {output})
-      .builtin_options.Set(std::move(options));
+      .builtin_options.Set(convOptions<schema::Conv2DOptionsT>(o));
 }
 
 void ModelBuilder::depthwiseConv2d(int input, int filter, int bias, int output, const ConvOptions& o) {
-  schema::DepthwiseConv2DOptionsT options;
-  options.padding = padding(o.padding);
-  options.stride_h = o.strideH;
-  options.stride_w = o.strideW;
-  options.dilation_h_factor = o.dilationH;
-  options.dilation_w_factor = o.dilationW;
+  auto options = convOptions<schema::DepthwiseConv2DOptionsT>(o);
   options.depth_multiplier = o.depthMultiplier;
-  options.fused_activation_function = activation(o.activation);
   m_state->addOperator(static_cast<std::int32_t>(Builtin::DepthwiseConv2d), {}, {input, filter, bias}, {output})
       .builtin_options.Set(std::move(options));
 }
