@@ -60,7 +60,7 @@ PlaneChanges PlaneTracker::integrate(std::span<const PlaneObservation> observati
         if (auto it = grid.owner.find(key(i + di, j + dj)); it != grid.owner.end()) near.insert(it->second);
     if (near.empty()) {
       const TrackableId id = m_nextId++;
-      m_regions[id] = Region{id, o.surface, {}, false, {}};
+      m_regions[id] = Region{id, o.surface, {}, {}, false, {}};
       near.insert(id);
     }
     // The oldest reported plane takes in the others, so a plane the game holds lives on.
@@ -83,14 +83,53 @@ PlaneChanges PlaneTracker::integrate(std::span<const PlaneObservation> observati
     grid.owner[key(i, j)] = target;
     grown.insert(target);
   }
+  // Planes whose outlines have come to overlap or touch meet too, also where no cell joins them
+  // (behind something standing on the surface).
+  for (TrackableId id : grown) rebuildOutline(m_regions.at(id));
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto a = m_regions.begin(); a != m_regions.end() && !merged; ++a)
+      for (auto b = std::next(a); b != m_regions.end() && !merged; ++b) {
+        if (a->second.surface != b->second.surface || !(grown.count(a->first) || grown.count(b->first))) continue;
+        if (!outlinesMeet(a->second, b->second)) continue;
+        Region& into = b->second.reported && !a->second.reported ? b->second : a->second;
+        Region& from = &into == &a->second ? b->second : a->second;
+        absorb(into, from);
+        rebuildOutline(into);
+        if (from.reported) changes.removed.push_back(from.id);
+        grown.insert(into.id);
+        grown.erase(from.id);
+        m_regions.erase(from.id);
+        merged = true;
+      }
+  }
   for (TrackableId id : grown) {
     Region& r = m_regions.at(id);
     if (!r.reported && static_cast<int>(r.cells.size()) < kMinCells) continue;
     (r.reported ? changes.updated : changes.added).push_back(id);
     r.reported = true;
-    rebuildOutline(r);
   }
   return changes;
+}
+
+bool PlaneTracker::outlinesMeet(const Region& a, const Region& b) {
+  // Separating axes of two convex outlines: they meet unless some edge's normal leaves a gap
+  // wider than the join reach between them.
+  const float reach = kJoinReach * kCellSize;
+  auto separated = [reach](const std::vector<engine::Vec2>& p, const std::vector<engine::Vec2>& q) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const engine::Vec2 e = p[(i + 1) % p.size()] - p[i];
+      const float len = std::sqrt(e.x * e.x + e.y * e.y);
+      if (len == 0) continue;
+      const engine::Vec2 n{e.y / len, -e.x / len};
+      float pMin = INFINITY, pMax = -INFINITY, qMin = INFINITY, qMax = -INFINITY;
+      for (const auto& v : p) pMin = std::min(pMin, n.x * v.x + n.y * v.y), pMax = std::max(pMax, n.x * v.x + n.y * v.y);
+      for (const auto& v : q) qMin = std::min(qMin, n.x * v.x + n.y * v.y), qMax = std::max(qMax, n.x * v.x + n.y * v.y);
+      if (qMin - pMax > reach || pMin - qMax > reach) return true;
+    }
+    return false;
+  };
+  return !separated(a.outline, b.outline) && !separated(b.outline, a.outline);
 }
 
 void PlaneTracker::absorb(Region& into, Region& from) {
@@ -99,7 +138,7 @@ void PlaneTracker::absorb(Region& into, Region& from) {
   into.cells.insert(into.cells.end(), from.cells.begin(), from.cells.end());
 }
 
-void PlaneTracker::rebuildOutline(Region& r) const {
+void PlaneTracker::rebuildOutline(Region& r) {
   std::vector<Corner> corners;
   corners.reserve(r.cells.size() * 4);
   for (CellKey k : r.cells) {
@@ -108,21 +147,20 @@ void PlaneTracker::rebuildOutline(Region& r) const {
     for (int di : {0, 1})
       for (int dj : {0, 1}) corners.emplace_back(i + di, j + dj);
   }
-  const std::vector<Corner> outline = hull(std::move(corners));
-  int minI = outline.front().first, maxI = minI, minJ = outline.front().second, maxJ = minJ;
-  for (const Corner& c : outline) {
-    minI = std::min(minI, c.first), maxI = std::max(maxI, c.first);
-    minJ = std::min(minJ, c.second), maxJ = std::max(maxJ, c.second);
+  r.outline.clear();
+  float minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
+  for (const Corner& c : hull(std::move(corners))) {
+    const engine::Vec2 v{static_cast<float>(c.first) * kCellSize, static_cast<float>(c.second) * kCellSize};
+    r.outline.push_back(v);
+    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minZ = std::min(minZ, v.y), maxZ = std::max(maxZ, v.y);
   }
   TrackedPlane& p = r.plane;
   p.id = r.id;
   p.surface = r.surface;
-  p.centre = {(minI + maxI) * 0.5f * kCellSize, (minJ + maxJ) * 0.5f * kCellSize};
-  p.size = {static_cast<float>(maxI - minI) * kCellSize, static_cast<float>(maxJ - minJ) * kCellSize};
+  p.centre = {(minX + maxX) / 2, (minZ + maxZ) / 2};
+  p.size = {maxX - minX, maxZ - minZ};
   p.boundary.clear();
-  for (const Corner& c : outline)
-    p.boundary.push_back(engine::Vec2{static_cast<float>(c.first) * kCellSize, static_cast<float>(c.second) * kCellSize} -
-                         p.centre);
+  for (const engine::Vec2& v : r.outline) p.boundary.push_back(v - p.centre);
 }
 
 std::vector<const TrackedPlane*> PlaneTracker::planes() const {

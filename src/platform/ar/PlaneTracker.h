@@ -2,8 +2,8 @@
 // Plane finding: floor and furniture-top points the camera has seen gather into cells of a grid
 // on their surface; neighbouring seen cells make up one plane, whose boundary is the convex hull
 // of its cells. A plane is reported once it covers a few cells, grows as more of its surface is
-// seen, and when two planes on one surface come to touch, the older takes in the younger, which
-// is removed.
+// seen, and when two planes on one surface come to meet (cells or outlines touching), the older
+// takes in the younger, which is removed.
 #include <cstdint>
 #include <map>
 #include <span>
@@ -59,6 +59,7 @@ class PlaneTracker {
     TrackableId id = 0;
     int surface = 0;
     std::vector<CellKey> cells;
+    std::vector<engine::Vec2> outline;  // convex hull of the cells, in the surface's frame
     bool reported = false;
     TrackedPlane plane;
   };
@@ -69,7 +70,8 @@ class PlaneTracker {
   static CellKey key(int i, int j);
   static void cellOf(CellKey k, int& i, int& j);
   void absorb(Region& into, Region& from);
-  void rebuildOutline(Region& r) const;
+  static void rebuildOutline(Region& r);
+  static bool outlinesMeet(const Region& a, const Region& b);
 
   std::map<TrackableId, Region> m_regions;
   std::map<int, SurfaceGrid> m_grids;

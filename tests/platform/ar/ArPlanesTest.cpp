@@ -168,3 +168,39 @@ TEST_F(ArTest, AResetForgetsThePlanesAndTrackingStartsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+class LivingRoom : public ArTest {
+ public:
+  LivingRoom() : ArTest(sim::loadRoom(sim::roomFile(WRECKROOM_ASSETS_DIR, "living_room"))) {}
+};
+
+TEST_F(LivingRoom, AFurnitureTopHoldsAPlaneOfItsOwnAboveTheFloor) {
+  // Looking at the coffee table (top 0.42 m high at (0.2, 0.25)) with floor on both sides of it;
+  // the sofa's seat behind it is as high.
+  const Vec3 phone{0.2f, 1.4f, -1.4f};
+  room->phone().setPose(sim::lookAt(phone, {0.2f, 0.42f, 0.25f}));
+  run(1.5f);
+  const float floorY = (0 - phone.y) * kScale, tableY = (0.42f - phone.y) * kScale;
+  int floors = 0, tables = 0;
+  const Vec3 tableCentre = (Vec3{0.2f, 0.42f, 0.25f} - phone) * kScale;  // the phone faces +Z
+  for (const ar::ArPlane* p : planes->trackables()) {
+    if (std::fabs(p->center().y - floorY) < 0.1f) ++floors;
+    if (distance(p->center(), tableCentre) < 10) {
+      ++tables;
+      EXPECT_NEAR(p->size().x, 1.1f, 0.1f) << "the whole top";
+    }
+  }
+  EXPECT_EQ(tables, 1);
+  EXPECT_GE(floors, 1);
+  // Through the table top: the table first, then the floor plane under it.
+  std::vector<ar::ArRaycastHit> hits;
+  ASSERT_TRUE(raycaster->raycast({540, 1170}, hits));
+  ASSERT_GE(hits.size(), 2u);
+  EXPECT_NEAR(hits[0].pose.position.y, tableY, 0.1f);
+  EXPECT_NEAR(hits[1].pose.position.y, floorY, 0.1f);
+  EXPECT_LT(hits[0].distance, hits[1].distance);
+}
+
+}  // namespace
