@@ -17,16 +17,14 @@ class SimFlick : public ::testing::Test {
  protected:
   ~SimFlick() override { std::filesystem::remove_all(dir); }
 
-  int run(std::vector<std::string> args) {
+  // Runs `wreckroom <arguments>` and returns its exit code.
+  int run(const std::string& arguments) {
     out.str("");
     err.str("");
     CLI::App app("wreckroom");
     commands::registerSimCommand(app, [] { return std::filesystem::path(WRECKROOM_ASSETS_DIR); }, out, err);
-    args.insert(args.begin(), "wreckroom");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
     try {
-      app.parse(static_cast<int>(argv.size()), argv.data());
+      app.parse(arguments, false);
     } catch (const CLI::ParseError& e) {
       return app.exit(e, out, err);
     }
@@ -46,10 +44,8 @@ class SimFlick : public ::testing::Test {
 
 TEST_F(SimFlick, FollowsTheCarUntilItRestsAndSaysHowFarItWent) {
   const std::string first = (dir / "a").string(), again = (dir / "b").string();
-  ASSERT_EQ(run({"sim", "flick", "--room", "living_room", "--seed", "3", "--speed", "1.2", "--heading", "20", "--out",
-                 first}),
-            0)
-      << err.str();
+  const std::string flick = "sim flick --room living_room --seed 3 --speed 1.2 --heading 20 --out ";
+  ASSERT_EQ(run(flick + first), 0) << err.str();
   const std::string summary = out.str();
   EXPECT_NE(summary.find("The car travelled "), std::string::npos) << summary;
   EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << "one summary line";
@@ -66,20 +62,18 @@ TEST_F(SimFlick, FollowsTheCarUntilItRestsAndSaysHowFarItWent) {
   ASSERT_EQ(last.size(), 12u);
   EXPECT_EQ(last[6], "0.0000");
 
-  ASSERT_EQ(run({"sim", "flick", "--room", "living_room", "--seed", "3", "--speed", "1.2", "--heading", "20", "--out",
-                 again}),
-            0);
+  ASSERT_EQ(run(flick + again), 0) << err.str();
   EXPECT_EQ(csvLines(again), lines) << "the same seed, the same trajectory";
 }
 
 TEST_F(SimFlick, RefusesUnknownRoomsAndImpossibleSpeeds) {
-  EXPECT_EQ(run({"sim", "flick", "--room", "../scenes/Level_1", "--out", dir.string()}), 1);
+  EXPECT_EQ(run("sim flick --room ../scenes/Level_1 --out " + dir.string()), 1);
   EXPECT_NE(err.str().find("is not a room name"), std::string::npos) << err.str();
-  EXPECT_EQ(run({"sim", "flick", "--room", "attic", "--out", dir.string()}), 1);
+  EXPECT_EQ(run("sim flick --room attic --out " + dir.string()), 1);
   EXPECT_NE(err.str().find("there is no room 'attic'; rooms: garage, kitchen, living_room, playroom"),
             std::string::npos)
       << err.str();
-  EXPECT_NE(run({"sim", "flick", "--room", "kitchen", "--speed", "40", "--out", dir.string()}), 0);
+  EXPECT_NE(run("sim flick --room kitchen --speed 40 --out " + dir.string()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "trajectory.csv"));
 }
 

@@ -131,6 +131,16 @@ Material readMaterial(const Fields& owner, const char* key, Material fallback) {
   return m;
 }
 
+// The fields every placed object has.
+void readPlacement(const Fields& f, const std::string& path, PlacedObject& d) {
+  d.name = f.text("name", path);
+  d.position = f.vec2("position", {});
+  d.elevation = f.nonNegative("elevation", 0);
+  d.yaw = f.number("yaw", 0);
+  d.size = f.size("size", d.size);
+  d.material = readMaterial(f, "material", d.material);
+}
+
 FurnitureDescription readFurniture(const json& data, const std::string& path, const std::string& source) {
   const Fields f(data, path, source,
                  {"kind", "name", "position", "elevation", "yaw", "size", "material", "legThickness", "topThickness",
@@ -138,12 +148,7 @@ FurnitureDescription readFurniture(const json& data, const std::string& path, co
   FurnitureDescription d;
   d.kind = f.choice<FurnitureKind>("kind", FurnitureKind::Box,
                                    {{"box", FurnitureKind::Box}, {"table", FurnitureKind::Table}, {"sofa", FurnitureKind::Sofa}});
-  d.name = f.text("name", path);
-  d.position = f.vec2("position", {});
-  d.elevation = f.nonNegative("elevation", 0);
-  d.yaw = f.number("yaw", 0);
-  d.size = f.size("size", d.size);
-  d.material = readMaterial(f, "material", d.material);
+  readPlacement(f, path, d);
   d.legThickness = f.positive("legThickness", d.legThickness);
   d.topThickness = f.positive("topThickness", d.topThickness);
   d.seatHeight = f.positive("seatHeight", d.seatHeight);
@@ -157,14 +162,10 @@ FurnitureDescription readFurniture(const json& data, const std::string& path, co
 DistractorDescription readDistractor(const json& data, const std::string& path, const std::string& source) {
   const Fields f(data, path, source, {"kind", "name", "position", "elevation", "yaw", "size", "material"});
   DistractorDescription d;
+  d.size = {0.1f, 0.1f, 0.1f};
   d.kind = f.choice<ShapeKind>("kind", ShapeKind::Box,
                                {{"box", ShapeKind::Box}, {"cylinder", ShapeKind::Cylinder}, {"sphere", ShapeKind::Sphere}});
-  d.name = f.text("name", path);
-  d.position = f.vec2("position", {});
-  d.elevation = f.nonNegative("elevation", 0);
-  d.yaw = f.number("yaw", 0);
-  d.size = f.size("size", d.size);
-  d.material = readMaterial(f, "material", d.material);
+  readPlacement(f, path, d);
   return d;
 }
 

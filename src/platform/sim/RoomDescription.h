@@ -46,32 +46,31 @@ struct LightDescription {
   float ambient = 0.3f;
 };
 
-// Box: one block. Table: a top on four legs. Sofa: seat, back and arms as blocks; it faces
-// +Z of its own frame.
-enum class FurnitureKind { Box, Table, Sofa };
-
-struct FurnitureDescription {
+// Something standing in the room: its centre on the floor, the height of its underside, its turn
+// about the up axis, its full size along its own axes and its look.
+struct PlacedObject {
   std::string name;
-  FurnitureKind kind = FurnitureKind::Box;
   engine::Vec2 position;  // [x, z]
   float elevation = 0;
   float yaw = 0;
   Vec3 size{1, 1, 1};
   Material material;
+};
+
+// Box: one block. Table: a top on four legs. Sofa: seat, back and arms as blocks; it faces
+// +Z of its own frame.
+enum class FurnitureKind { Box, Table, Sofa };
+
+struct FurnitureDescription : PlacedObject {
+  FurnitureKind kind = FurnitureKind::Box;
   float legThickness = 0.05f;  // table
   float topThickness = 0.04f;  // table
   float seatHeight = 0.42f;    // sofa
 };
 
 // Other toys and clutter: shapes that collide with the car and show up in the camera.
-struct DistractorDescription {
-  std::string name;
+struct DistractorDescription : PlacedObject {
   ShapeKind kind = ShapeKind::Box;
-  engine::Vec2 position;
-  float elevation = 0;
-  float yaw = 0;
-  Vec3 size{0.1f, 0.1f, 0.1f};
-  Material material;
 };
 
 struct CarStart {
