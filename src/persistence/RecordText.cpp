@@ -149,7 +149,8 @@ void SaveUtility::readJson(std::u16string_view text, std::span<const RecordField
   }
   // Unknown members first: a misspelt name is named as such rather than as a missing field.
   if (reading == JsonReading::Complete) {
-    for (const auto& [name, value] : parsed.items()) {
+    for (const auto& member : parsed.items()) {
+      const std::string& name = member.key();
       const auto isField = [&name](const RecordField& field) { return field.name == name; };
       if (std::none_of(fields.begin(), fields.end(), isField)) {
         throw SaveError(Kind::Parse, "record has a member " + Json(name).dump() + ", which is none of its fields (" +
