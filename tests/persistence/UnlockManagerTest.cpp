@@ -149,6 +149,10 @@ TEST_F(UnlockManagerTest, DataFolderThatCannotBeCreatedIsLoggedWithItsReason) {
       << ::testing::PrintToString(runtime->log().lines());
   EXPECT_EQ(progress.highestUnlockedLevel, 1);
   EXPECT_TRUE(progress.isLevelUnlocked(1));
+  // A win still counts for the run; that it cannot be saved goes to the log.
+  progress.makeNextLevelPlayable(2);
+  EXPECT_EQ(progress.highestUnlockedLevel, 2);
+  EXPECT_TRUE(runtime->log().contains("Progress 2 could not be saved: "));
   EXPECT_EQ(data.entries(), std::vector<std::string>{});
 }
 
