@@ -2,11 +2,6 @@
 
 namespace media {
 
-void SoundRecorder::clear() {
-  m_sounds.clear();
-  m_index.clear();
-}
-
 void SoundRecorder::start(VoiceId id, const PlayedSound& sound, std::shared_ptr<const Pcm>) {
   m_index[id] = m_sounds.size();
   m_sounds.push_back(sound);

@@ -40,7 +40,6 @@ class AudioBackend {
 class SoundRecorder : public AudioBackend {
  public:
   const std::vector<PlayedSound>& sounds() const { return m_sounds; }
-  void clear();
 
   void start(VoiceId id, const PlayedSound& sound, std::shared_ptr<const Pcm> samples) override;
   void stop(VoiceId id, float time) override;

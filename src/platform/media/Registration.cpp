@@ -1,6 +1,7 @@
 // The media types as scene and asset data: every registered field, and the readers of the
 // records they hold.
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class Record {
     m_fields.push_back({std::move(name), std::move(reader), required});
     return *this;
   }
+  // Runs after every field is read; throws on a record that does not hold together.
+  Record& check(std::function<void(const T&)> check) {
+    m_check = std::move(check);
+    return *this;
+  }
 
   void operator()(const Json& j, T& out, LoadContext* ctx) const {
     if (!j.is_object()) engine::throwFieldError(j, m_what.c_str());
@@ -44,6 +50,7 @@ class Record {
         throw engine::EngineError(it.key() + ": " + e.what());
       }
     }
+    if (m_check) m_check(out);
   }
 
  private:
@@ -54,6 +61,7 @@ class Record {
   };
   std::string m_what;
   std::vector<Field> m_fields;
+  std::function<void(const T&)> m_check;
 };
 
 // A number stands for the same value on every axis.
@@ -66,117 +74,126 @@ void readVec3OrNumber(const Json& j, engine::Vec3& out, LoadContext* ctx) {
   }
 }
 
+// The records of media data, each with its fields.
+template <class T>
+Record<T> recordOf();
+
+template <>
+Record<media::Keyframe> recordOf() {  // {"time": seconds, "value": [x, y, z] or a number}
+  return Record<media::Keyframe>("a key {\"time\", \"value\"}")
+      .field("time", &media::Keyframe::time, true)
+      .read("value", [](const Json& v, media::Keyframe& k, LoadContext* c) { readVec3OrNumber(v, k.value, c); }, true);
+}
+
+template <>
+Record<media::PropertyTrack> recordOf() {  // {"path": "Child/Grandchild", "property", "keys"}
+  return Record<media::PropertyTrack>("a track {\"path\", \"property\", \"keys\"}")
+      .field("path", &media::PropertyTrack::path)
+      .field("property", &media::PropertyTrack::property, true)
+      .field("keys", &media::PropertyTrack::keys, true)
+      .check([](const media::PropertyTrack& t) {
+        for (std::size_t i = 1; i < t.keys.size(); ++i)
+          if (t.keys[i].time <= t.keys[i - 1].time) throw engine::EngineError("keys: times must rise");
+      });
+}
+
+template <>
+Record<media::AnimationEvent> recordOf() {  // {"time": seconds, "method": name, "argument": value}
+  return Record<media::AnimationEvent>("an event {\"time\", \"method\", \"argument\"}")
+      .field("time", &media::AnimationEvent::time)
+      .field("method", &media::AnimationEvent::method, true)
+      .field("argument", &media::AnimationEvent::argument);
+}
+
+template <>
+Record<media::AnimationClip> recordOf() {  // {"name", "length", "loop", "tracks", "events"}
+  return Record<media::AnimationClip>("a clip {\"name\", \"length\", …}")
+      .field("name", &media::AnimationClip::name, true)
+      .field("length", &media::AnimationClip::length)
+      .field("loop", &media::AnimationClip::loop)
+      .field("tracks", &media::AnimationClip::tracks)
+      .field("events", &media::AnimationClip::events)
+      .check([](const media::AnimationClip& c) {
+        if (c.length < 0) throw engine::EngineError("clip '" + c.name + "': a length below 0");
+      });
+}
+
+template <>
+Record<media::AnimatorParameter> recordOf() {  // {"name", "type", "default": bool or number}
+  return Record<media::AnimatorParameter>("a parameter {\"name\", \"type\", \"default\"}")
+      .field("name", &media::AnimatorParameter::name, true)
+      .field("type", &media::AnimatorParameter::type)
+      .read("default", [](const Json& v, media::AnimatorParameter& p, LoadContext* c) {
+        if (v.is_boolean())
+          p.defaultValue = v.get<bool>() ? 1.0f : 0.0f;
+        else
+          engine::readField(v, p.defaultValue, c);
+      });
+}
+
+template <>
+Record<media::AnimatorCondition> recordOf() {  // {"parameter", "mode", "threshold"}
+  return Record<media::AnimatorCondition>("a condition {\"parameter\", \"mode\", \"threshold\"}")
+      .field("parameter", &media::AnimatorCondition::parameter, true)
+      .field("mode", &media::AnimatorCondition::mode)
+      .field("threshold", &media::AnimatorCondition::threshold);
+}
+
+template <>
+Record<media::AnimatorTransition> recordOf() {  // {"from" (absent: any state), "to", "conditions", "exitTime"}
+  return Record<media::AnimatorTransition>("a transition {\"from\", \"to\", …}")
+      .field("from", &media::AnimatorTransition::from)
+      .field("to", &media::AnimatorTransition::to, true)
+      .field("conditions", &media::AnimatorTransition::conditions)
+      .field("exitTime", &media::AnimatorTransition::exitTime);
+}
+
+template <>
+Record<media::ParticleBurst> recordOf() {  // {"time": seconds into the cycle, "count"}
+  return Record<media::ParticleBurst>("a burst {\"time\", \"count\"}")
+      .field("time", &media::ParticleBurst::time)
+      .field("count", &media::ParticleBurst::count, true);
+}
+
+template <class T, class... Ts>
+constexpr bool isOneOf = (std::is_same_v<T, Ts> || ...);
+
+template <class T>
+concept MediaRecord = isOneOf<T, media::Keyframe, media::PropertyTrack, media::AnimationEvent, media::AnimationClip,
+                              media::AnimatorParameter, media::AnimatorCondition, media::AnimatorTransition,
+                              media::ParticleBurst>;
+
 }  // namespace
 
-template <>
-struct engine::FieldReader<media::Keyframe> {
-  // {"time": seconds, "value": [x, y, z] or a number}
-  static void read(const Json& j, media::Keyframe& out, LoadContext* ctx) {
-    static const auto record = Record<media::Keyframe>("a key {\"time\", \"value\"}")
-                                   .field("time", &media::Keyframe::time, true)
-                                   .read("value", [](const Json& v, media::Keyframe& k, LoadContext* c) {
-                                     readVec3OrNumber(v, k.value, c);
-                                   }, true);
+template <class T>
+  requires MediaRecord<T>
+struct engine::FieldReader<T> {
+  static void read(const Json& j, T& out, LoadContext* ctx) {
+    static const Record<T> record = recordOf<T>();
     record(j, out, ctx);
   }
 };
 
-template <>
-struct engine::FieldReader<media::PropertyTrack> {
-  // {"path": "Child/Grandchild", "property": "Position" | "Rotation" | "Scale", "keys": [...]}
-  static void read(const Json& j, media::PropertyTrack& out, LoadContext* ctx) {
-    static const auto record = Record<media::PropertyTrack>("a track {\"path\", \"property\", \"keys\"}")
-                                   .field("path", &media::PropertyTrack::path)
-                                   .field("property", &media::PropertyTrack::property, true)
-                                   .field("keys", &media::PropertyTrack::keys, true);
-    record(j, out, ctx);
-    for (std::size_t i = 1; i < out.keys.size(); ++i)
-      if (out.keys[i].time <= out.keys[i - 1].time) throw EngineError("keys: times must rise: " + j.dump());
-  }
-};
-
+// null, a boolean, a number or a text.
 template <>
 struct engine::FieldReader<media::EventArgument> {
   static void read(const Json& j, media::EventArgument& out, LoadContext*) {
-    if (j.is_null()) out = std::monostate{};
-    else if (j.is_boolean()) out = j.get<bool>();
-    else if (j.is_number()) out = j.get<double>();
-    else if (j.is_string()) out = j.get<std::string>();
-    else throwFieldError(j, "a boolean, a number or a text");
+    if (j.is_null())
+      out = std::monostate{};
+    else if (j.is_boolean())
+      out = j.get<bool>();
+    else if (j.is_number())
+      out = j.get<double>();
+    else if (j.is_string())
+      out = j.get<std::string>();
+    else
+      throwFieldError(j, "a boolean, a number or a text");
   }
 };
 
-template <>
-struct engine::FieldReader<media::AnimationEvent> {
-  // {"time": seconds, "method": name, "argument": value (optional)}
-  static void read(const Json& j, media::AnimationEvent& out, LoadContext* ctx) {
-    static const auto record = Record<media::AnimationEvent>("an event {\"time\", \"method\", \"argument\"}")
-                                   .field("time", &media::AnimationEvent::time)
-                                   .field("method", &media::AnimationEvent::method, true)
-                                   .field("argument", &media::AnimationEvent::argument);
-    record(j, out, ctx);
-  }
-};
-
-template <>
-struct engine::FieldReader<media::AnimationClip> {
-  // {"name", "length", "loop", "tracks", "events"}
-  static void read(const Json& j, media::AnimationClip& out, LoadContext* ctx) {
-    static const auto record = Record<media::AnimationClip>("a clip {\"name\", \"length\", …}")
-                                   .field("name", &media::AnimationClip::name, true)
-                                   .field("length", &media::AnimationClip::length)
-                                   .field("loop", &media::AnimationClip::loop)
-                                   .field("tracks", &media::AnimationClip::tracks)
-                                   .field("events", &media::AnimationClip::events);
-    record(j, out, ctx);
-    if (out.length < 0) throw EngineError("clip '" + out.name + "': a length below 0");
-  }
-};
-
-template <>
-struct engine::FieldReader<media::AnimatorParameter> {
-  // {"name", "type": "Bool" | "Trigger" | "Float" | "Int", "default": bool or number}
-  static void read(const Json& j, media::AnimatorParameter& out, LoadContext* ctx) {
-    static const auto record =
-        Record<media::AnimatorParameter>("a parameter {\"name\", \"type\", \"default\"}")
-            .field("name", &media::AnimatorParameter::name, true)
-            .field("type", &media::AnimatorParameter::type)
-            .read("default", [](const Json& v, media::AnimatorParameter& p, LoadContext* c) {
-              if (v.is_boolean()) p.defaultValue = v.get<bool>() ? 1.0f : 0.0f;
-              else readField(v, p.defaultValue, c);
-            });
-    record(j, out, ctx);
-  }
-};
-
-template <>
-struct engine::FieldReader<media::AnimatorCondition> {
-  // {"parameter", "mode": "If" | "IfNot" | "Greater" | "Less" | "Equals" | "NotEqual", "threshold"}
-  static void read(const Json& j, media::AnimatorCondition& out, LoadContext* ctx) {
-    static const auto record = Record<media::AnimatorCondition>("a condition {\"parameter\", \"mode\", \"threshold\"}")
-                                   .field("parameter", &media::AnimatorCondition::parameter, true)
-                                   .field("mode", &media::AnimatorCondition::mode)
-                                   .field("threshold", &media::AnimatorCondition::threshold);
-    record(j, out, ctx);
-  }
-};
-
-template <>
-struct engine::FieldReader<media::AnimatorTransition> {
-  // {"from" (absent: any state), "to", "conditions", "exitTime"}
-  static void read(const Json& j, media::AnimatorTransition& out, LoadContext* ctx) {
-    static const auto record = Record<media::AnimatorTransition>("a transition {\"from\", \"to\", …}")
-                                   .field("from", &media::AnimatorTransition::from)
-                                   .field("to", &media::AnimatorTransition::to, true)
-                                   .field("conditions", &media::AnimatorTransition::conditions)
-                                   .field("exitTime", &media::AnimatorTransition::exitTime);
-    record(j, out, ctx);
-  }
-};
-
+// A number, or [min, max].
 template <>
 struct engine::FieldReader<media::Range> {
-  // A number, or [min, max].
   static void read(const Json& j, media::Range& out, LoadContext*) {
     if (j.is_number()) {
       out.min = out.max = j.get<float>();
@@ -186,17 +203,6 @@ struct engine::FieldReader<media::Range> {
     } else {
       throwFieldError(j, "a number or [min, max]");
     }
-  }
-};
-
-template <>
-struct engine::FieldReader<media::ParticleBurst> {
-  // {"time": seconds into the cycle, "count"}
-  static void read(const Json& j, media::ParticleBurst& out, LoadContext* ctx) {
-    static const auto record = Record<media::ParticleBurst>("a burst {\"time\", \"count\"}")
-                                   .field("time", &media::ParticleBurst::time)
-                                   .field("count", &media::ParticleBurst::count, true);
-    record(j, out, ctx);
   }
 };
 

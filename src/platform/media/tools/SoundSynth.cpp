@@ -33,6 +33,14 @@ class Random {
 std::vector<float> silence(float seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * kRate), 0); }
 float timeOf(std::size_t i) { return static_cast<float>(i) / kRate; }
 
+// `seconds` of samples, each `sample(t)` at its time t in seconds, in order.
+template <class F>
+std::vector<float> synthesise(float seconds, F&& sample) {
+  auto s = silence(seconds);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = sample(timeOf(i));
+  return s;
+}
+
 class LowPass {
  public:
   explicit LowPass(float cutoff) { set(cutoff); }
@@ -68,6 +76,15 @@ class BandPass {
   float m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0;
 };
 
+// Adds `voice(dt)` to the samples from `start` seconds on, for `length` seconds (or to the end),
+// dt counted from `start`.
+template <class F>
+void mixIn(std::vector<float>& s, float start, float length, F&& voice) {
+  const auto from = static_cast<std::size_t>(start * kRate);
+  const auto count = static_cast<std::size_t>(length * kRate);
+  for (std::size_t k = 0; k < count && from + k < s.size(); ++k) s[from + k] += voice(timeOf(k));
+}
+
 // Scales to a peak level and fades the last few milliseconds so that nothing clicks at the end.
 Pcm finish(std::vector<float> s, float peak, bool loops = false) {
   float max = 0;
@@ -82,41 +99,37 @@ Pcm finish(std::vector<float> s, float peak, bool loops = false) {
 }
 
 Pcm click(Random& r) {
-  auto s = silence(0.04f);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
-    s[i] = std::sin(2 * kPi * 2200 * t) * std::exp(-t / 0.004f) + 0.3f * r.noise() * std::exp(-t / 0.002f);
-  }
-  return finish(std::move(s), 0.8f);
+  return finish(synthesise(0.04f,
+                           [&](float t) {
+                             return std::sin(2 * kPi * 2200 * t) * std::exp(-t / 0.004f) +
+                                    0.3f * r.noise() * std::exp(-t / 0.002f);
+                           }),
+                0.8f);
 }
 
 // A loop of one second: every partial makes whole cycles in it.
 Pcm engineHum(Random& r) {
-  auto s = silence(1.0f);
   std::array<float, 6> phase{};
   for (float& p : phase) p = r.between(0, 2 * kPi);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
+  auto s = synthesise(1.0f, [&](float t) {
     float v = 0;
     for (std::size_t k = 0; k < phase.size(); ++k)
       v += std::sin(2 * kPi * 55 * static_cast<float>(k + 1) * t + phase[k]) / static_cast<float>(k + 1);
-    s[i] = v * (1 + 0.15f * std::sin(2 * kPi * 6 * t));
-  }
+    return v * (1 + 0.15f * std::sin(2 * kPi * 6 * t));
+  });
   return finish(std::move(s), 0.6f, true);
 }
 
 Pcm crash(Random& r) {
-  auto s = silence(0.6f);
   LowPass lp(3000);
   std::array<float, 5> partials{};
   for (float& f : partials) f = r.between(400, 3000);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
+  auto s = synthesise(0.6f, [&](float t) {
     float ring = 0;
     for (float f : partials) ring += std::sin(2 * kPi * f * t);
     const float attack = std::min(t / 0.002f, 1.0f);
-    s[i] = attack * (lp(r.noise()) * std::exp(-t / 0.12f) + 0.06f * ring * std::exp(-t / 0.2f));
-  }
+    return attack * (lp(r.noise()) * std::exp(-t / 0.12f) + 0.06f * ring * std::exp(-t / 0.2f));
+  });
   return finish(std::move(s), 0.85f);
 }
 
@@ -126,71 +139,56 @@ Pcm woodBreak(Random& r) {
     const float start = crack == 0 ? 0 : r.between(0.02f, 0.35f);
     const float level = r.between(0.5f, 1.0f);
     BandPass bp(r.between(1200, 2500), 3);
-    for (auto i = static_cast<std::size_t>(start * kRate); i < s.size(); ++i) {
-      const float dt = timeOf(i) - start;
-      if (dt > 0.1f) break;
-      s[i] += level * bp(r.noise()) * std::exp(-dt / 0.015f);
-    }
+    mixIn(s, start, 0.1f, [&](float dt) { return level * bp(r.noise()) * std::exp(-dt / 0.015f); });
   }
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
-    s[i] += 0.6f * std::sin(2 * kPi * 180 * t) * std::exp(-t / 0.05f);
-  }
+  mixIn(s, 0, 0.6f, [](float t) { return 0.6f * std::sin(2 * kPi * 180 * t) * std::exp(-t / 0.05f); });
   return finish(std::move(s), 0.85f);
 }
 
 Pcm explosion(Random& r) {
-  auto s = silence(1.4f);
   LowPass lp(2000);
   float boomPhase = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
+  auto s = synthesise(1.4f, [&](float t) {
     lp.set(200 + 1800 * std::exp(-t / 0.3f));
     boomPhase += 2 * kPi * (30 + 30 * std::exp(-t / 0.2f)) / kRate;
     const float attack = std::min(t / 0.005f, 1.0f);
     const float v = attack * (lp(r.noise()) * 2.5f * std::exp(-t / 0.35f) + std::sin(boomPhase) * std::exp(-t / 0.25f));
-    s[i] = std::tanh(1.5f * v);
-  }
+    return std::tanh(1.5f * v);
+  });
   return finish(std::move(s), 0.9f);
 }
 
 Pcm zombieGroan(Random& r, int voice) {
-  auto s = silence(0.9f);
   const float base = 85 + 20 * static_cast<float>(voice) + r.between(0, 10);
   BandPass low(r.between(480, 560), 5), high(r.between(1050, 1250), 5);
   LowPass breath(900);
   float phase = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
+  auto s = synthesise(0.9f, [&](float t) {
     const float f = base * (1 - 0.15f * t / 0.9f) * (1 + 0.03f * std::sin(2 * kPi * 5 * t));
     phase += f / kRate;
     phase -= std::floor(phase);
     const float saw = 2 * phase - 1;
     const float envelope = std::min(t / 0.15f, 1.0f) * std::min((0.9f - t) / 0.25f, 1.0f);
-    s[i] = std::tanh(2 * envelope * (low(saw) + 0.6f * high(saw) + 0.05f * breath(r.noise())));
-  }
+    return std::tanh(2 * envelope * (low(saw) + 0.6f * high(saw) + 0.05f * breath(r.noise())));
+  });
   return finish(std::move(s), 0.8f);
 }
 
 Pcm impact(Random& r) {
-  auto s = silence(0.3f);
   LowPass lp(800);
   float phase = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
+  auto s = synthesise(0.3f, [&](float t) {
     phase += 2 * kPi * (45 + 45 * std::exp(-t / 0.05f)) / kRate;
-    s[i] = std::sin(phase) * std::exp(-t / 0.08f) + 1.5f * lp(r.noise()) * std::exp(-t / 0.02f);
-  }
+    return std::sin(phase) * std::exp(-t / 0.08f) + 1.5f * lp(r.noise()) * std::exp(-t / 0.02f);
+  });
   return finish(std::move(s), 0.85f);
 }
 
 Pcm splat(Random& r) {
-  auto s = silence(0.35f);
   LowPass lp(1200);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const float t = timeOf(i);
-    s[i] = lp(r.noise()) * (0.6f + 0.4f * std::sin(2 * kPi * 25 * t)) * std::exp(-t / 0.1f);
-  }
+  auto s = synthesise(0.35f, [&](float t) {
+    return lp(r.noise()) * (0.6f + 0.4f * std::sin(2 * kPi * 25 * t)) * std::exp(-t / 0.1f);
+  });
   return finish(std::move(s), 0.8f);
 }
 
@@ -203,12 +201,10 @@ Pcm winJingle(Random&) {
   auto s = silence(1.3f);
   const std::array<float, 4> notes{523.25f, 659.25f, 783.99f, 1046.5f};  // C5 E5 G5 C6
   for (std::size_t n = 0; n < notes.size(); ++n) {
-    const float start = 0.12f * static_cast<float>(n);
-    for (auto i = static_cast<std::size_t>(start * kRate); i < s.size(); ++i) {
-      const float dt = timeOf(i) - start;
-      const float hold = n + 1 == notes.size() ? 0.5f : 0.1f;  // the last note rings out
-      s[i] += softSquare(2 * kPi * notes[n] * dt) * std::min(dt / 0.005f, 1.0f) * std::exp(-dt / hold);
-    }
+    const float hold = n + 1 == notes.size() ? 0.5f : 0.1f;  // the last note rings out
+    mixIn(s, 0.12f * static_cast<float>(n), 1.3f, [&](float dt) {
+      return softSquare(2 * kPi * notes[n] * dt) * std::min(dt / 0.005f, 1.0f) * std::exp(-dt / hold);
+    });
   }
   return finish(std::move(s), 0.75f);
 }
@@ -224,13 +220,10 @@ Pcm levelMusic(Random& r, int slot) {
   const float root = roots[static_cast<std::size_t>(slot)];
   auto semitones = [](float f, int n) { return f * std::pow(2.0f, static_cast<float>(n) / 12); };
   auto note = [&](int step, float length, auto&& voice) {
-    const auto from = static_cast<std::size_t>(static_cast<float>(step) * kStep * kRate);
-    const auto count = static_cast<std::size_t>(length * kRate);
-    for (std::size_t k = 0; k < count && from + k < s.size(); ++k) {
-      const float dt = timeOf(k);
+    mixIn(s, static_cast<float>(step) * kStep, length, [&](float dt) {
       const float release = std::min((length - dt) / 0.01f, 1.0f);
-      s[from + k] += voice(dt) * std::min(dt / 0.004f, 1.0f) * release;
-    }
+      return voice(dt) * std::min(dt / 0.004f, 1.0f) * release;
+    });
   };
   const bool busy = slot == 1 || slot == 3;
   for (int step = 0; step < kSteps; step += 2) {  // bass in eighths
