@@ -42,14 +42,15 @@ engine::SceneObject* descendant(engine::SceneObject& root, std::string_view path
 // Calls `method` on the first component of `o` whose registered type has it.
 void callEvent(engine::SceneObject& o, const AnimationEvent& e) {
   engine::Runtime& rt = o.runtime();
-  for (const auto& c : o.components()) {
-    if (!c->isAlive()) continue;
-    const engine::TypeInfo* info = engine::types().find(std::type_index(typeid(*c)));
+  for (const auto& owned : o.components()) {
+    engine::Component& c = *owned;
+    if (!c.isAlive()) continue;
+    const engine::TypeInfo* info = engine::types().find(std::type_index(typeid(c)));
     if (!info) continue;
     auto m = info->methods.find(e.method);
     if (m == info->methods.end()) continue;
     rt.guarded("Animation event '" + e.method + "' on '" + o.name() + "'",
-               [&] { m->second(info->componentSelf(*c), toJson(e.argument), rt); });
+               [&] { m->second(info->componentSelf(c), toJson(e.argument), rt); });
     return;
   }
   rt.log().write("Animation event '" + e.method + "' on '" + o.name() + "': no component has that method");

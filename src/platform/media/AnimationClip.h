@@ -38,7 +38,7 @@ struct PropertyTrack {
 using EventArgument = std::variant<std::monostate, bool, double, std::string>;
 
 struct AnimationEvent {
-  float time = 0;       // seconds into the clip
+  float time = 0;        // seconds into the clip
   std::string method{};  // a registered method of a component on the animated object
   EventArgument argument{};
 };
@@ -77,7 +77,7 @@ class ClipPlayback {
   float m_time = 0;
   float m_cycleTime = 0;  // within the current loop
   bool m_ended = false;
-  bool m_fresh = true;  // events at time 0 are still due
+  bool m_fresh = true;             // events at time 0 are still due
   std::uint64_t m_generation = 0;  // counts starts, so that an event starting a clip ends the advance
   std::vector<RestPose> m_rest;
 };

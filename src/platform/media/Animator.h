@@ -38,7 +38,7 @@ struct AnimatorTransition {
   std::string from{};  // empty: from any state but `to`
   std::string to{};
   std::vector<AnimatorCondition> conditions{};  // all must hold; triggers they name are used up
-  float exitTime = -1;  // when ≥ 0: only once the state's normalized time has reached it
+  float exitTime = -1;                          // when ≥ 0: only once the state's normalized time has reached it
 };
 
 class AnimatorController : public engine::SharedAsset {

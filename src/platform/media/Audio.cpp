@@ -36,8 +36,8 @@ VoiceId Audio::play(AudioClip& clip, const std::string& sourceObject, VoiceSetti
   if (!samples || samples->samples.empty()) return 0;
   const VoiceId id = ++m_lastVoice;
   m_backend->start(id,
-                   PlayedSound{clip.assetName(), sourceObject, m_runtime.time().time(), settings.volume,
-                               settings.pitch, settings.loop, oneShot, std::nullopt},
+                   PlayedSound{clip.assetName(), sourceObject, m_runtime.time().time(), settings.volume, settings.pitch,
+                               settings.loop, oneShot, std::nullopt},
                    std::move(samples));
   return id;
 }

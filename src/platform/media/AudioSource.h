@@ -14,9 +14,9 @@ class Audio;
 class AudioSource : public engine::Component {
  public:
   AudioClip* clip = nullptr;
-  float volume = 1;  // 0..1; changes reach sounds already playing
-  float pitch = 1;   // 0.1..3; changes reach sounds already playing
-  bool loop = false;  // read when playing starts
+  float volume = 1;          // 0..1; changes reach sounds already playing
+  float pitch = 1;           // 0.1..3; changes reach sounds already playing
+  bool loop = false;         // read when playing starts
   bool playOnAwake = false;  // play each time the source becomes active and enabled
 
   // Plays `clip` from its beginning, replacing what the source played before (one-shots go on).

@@ -23,8 +23,8 @@ struct ParticleBurst {
 };
 
 struct Particle {
-  engine::Vec3 position;  // world units
-  engine::Vec3 velocity;  // world units per second
+  engine::Vec3 position;        // world units
+  engine::Vec3 velocity;        // world units per second
   float age = 0, lifetime = 1;  // seconds
   float startSize = 1, size = 1;
   engine::Color color;
@@ -44,9 +44,9 @@ class ParticleSystem : public engine::Component {
   engine::Vec3 gravity;                // world units per second², world axes
   float rateOverTime = 10;             // particles per second while emitting
   std::vector<ParticleBurst> bursts;
-  float shapeRadius = 0;                 // emitted anywhere inside this sphere around the object
-  engine::Vec3 direction{0, 1, 0};       // in the object's axes
-  float coneAngle = 25;                  // degrees around `direction`; 180: every way
+  float shapeRadius = 0;            // emitted anywhere inside this sphere around the object
+  engine::Vec3 direction{0, 1, 0};  // in the object's axes
+  float coneAngle = 25;             // degrees around `direction`; 180: every way
   int seed = 1;
 
   // Starts a cycle of emission (nothing when already playing); draws start again from `seed`.

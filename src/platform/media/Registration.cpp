@@ -1,8 +1,8 @@
 // The media types as scene and asset data: every registered field, and the readers of the
 // records they hold.
 #include <functional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/Types.h"
@@ -22,8 +22,9 @@ class Record {
 
   template <class F>
   Record& field(std::string name, F T::*member, bool required = false) {
-    return read(std::move(name), [member](const Json& j, T& out, LoadContext* ctx) { engine::readField(j, out.*member, ctx); },
-                required);
+    return read(
+        std::move(name), [member](const Json& j, T& out, LoadContext* ctx) { engine::readField(j, out.*member, ctx); },
+        required);
   }
   Record& read(std::string name, std::function<void(const Json&, T&, LoadContext*)> reader, bool required = false) {
     m_fields.push_back({std::move(name), std::move(reader), required});
@@ -38,7 +39,8 @@ class Record {
   void operator()(const Json& j, T& out, LoadContext* ctx) const {
     if (!j.is_object()) engine::throwFieldError(j, m_what.c_str());
     for (const Field& f : m_fields)
-      if (f.required && !j.contains(f.name)) throw engine::EngineError(m_what + " needs \"" + f.name + "\": " + j.dump());
+      if (f.required && !j.contains(f.name))
+        throw engine::EngineError(m_what + " needs \"" + f.name + "\": " + j.dump());
     for (auto it = j.begin(); it != j.end(); ++it) {
       const Field* f = nullptr;
       for (const Field& candidate : m_fields)
@@ -82,7 +84,8 @@ template <>
 Record<media::Keyframe> recordOf() {  // {"time": seconds, "value": [x, y, z] or a number}
   return Record<media::Keyframe>("a key {\"time\", \"value\"}")
       .field("time", &media::Keyframe::time, true)
-      .read("value", [](const Json& v, media::Keyframe& k, LoadContext* c) { readVec3OrNumber(v, k.value, c); }, true);
+      .read(
+          "value", [](const Json& v, media::Keyframe& k, LoadContext* c) { readVec3OrNumber(v, k.value, c); }, true);
 }
 
 template <>
@@ -159,14 +162,14 @@ template <class T, class... Ts>
 constexpr bool isOneOf = (std::is_same_v<T, Ts> || ...);
 
 template <class T>
-concept MediaRecord = isOneOf<T, media::Keyframe, media::PropertyTrack, media::AnimationEvent, media::AnimationClip,
-                              media::AnimatorParameter, media::AnimatorCondition, media::AnimatorTransition,
-                              media::ParticleBurst>;
+concept MediaRecord =
+    isOneOf<T, media::Keyframe, media::PropertyTrack, media::AnimationEvent, media::AnimationClip,
+            media::AnimatorParameter, media::AnimatorCondition, media::AnimatorTransition, media::ParticleBurst>;
 
 }  // namespace
 
 template <class T>
-  requires MediaRecord<T>
+requires MediaRecord<T>
 struct engine::FieldReader<T> {
   static void read(const Json& j, T& out, LoadContext* ctx) {
     static const Record<T> record = recordOf<T>();
@@ -210,8 +213,9 @@ namespace media {
 
 void registerComponents() {
   auto& t = engine::types();
-  t.enumeration<AnimatedProperty>(
-      {{"Position", AnimatedProperty::Position}, {"Rotation", AnimatedProperty::Rotation}, {"Scale", AnimatedProperty::Scale}});
+  t.enumeration<AnimatedProperty>({{"Position", AnimatedProperty::Position},
+                                   {"Rotation", AnimatedProperty::Rotation},
+                                   {"Scale", AnimatedProperty::Scale}});
   t.enumeration<ParameterType>({{"Bool", ParameterType::Bool},
                                 {"Trigger", ParameterType::Trigger},
                                 {"Float", ParameterType::Float},

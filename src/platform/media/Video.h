@@ -16,9 +16,9 @@ namespace media {
 
 class VideoClip : public engine::SharedAsset {
  public:
-  float length = 0;     // seconds, for a clip without frames; 0: plays until stopped
+  float length = 0;      // seconds, for a clip without frames; 0: plays until stopped
   float frameRate = 30;  // frames per second
-  std::string frames;   // folder under the assets folder; empty: no frames
+  std::string frames;    // folder under the assets folder; empty: no frames
 
   // The frame files, in the order of their names; listed on first use. A folder that cannot be
   // read throws engine::EngineError naming it, once: from then on the clip has no frames.

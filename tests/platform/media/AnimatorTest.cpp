@@ -52,7 +52,7 @@ TEST_F(Animators, ParametersDriveTransitionsAndTriggersAreUsedUp) {
   rt.step(0.125f);
   EXPECT_EQ(animator.currentState(), "Hit");
   EXPECT_FALSE(animator.GetBool("hit"));  // used by the transition
-  steps(3, 0.125f);  // its length is over
+  steps(3, 0.125f);                       // its length is over
   EXPECT_EQ(animator.currentState(), "Hit");
   rt.step(0.125f);  // the exit-time transition, one per frame
   EXPECT_EQ(animator.currentState(), "Idle");
@@ -161,13 +161,14 @@ TEST_F(Animators, TracksMoveTurnAndScaleFromTheRestPoseAndEventsCallMethods) {
   icon.transform().setLocalScale({2, 2, 2});
   auto& counter = object.addComponent<Counter>();
   media::AnimatorController lock;
-  lock.states = {{.name = "Closed", .length = 1},
-                 {.name = "LockOpenAnimation",
-                  .length = 1,
-                  .tracks = {{"Icon", media::AnimatedProperty::Position, {{0, {0, 0, 0}}, {1, {0, 10, 0}}}},
-                             {"Icon", media::AnimatedProperty::Scale, {{0, {1, 1, 1}}, {0.5f, {0.5f, 0.5f, 0.5f}}}},
-                             {"", media::AnimatedProperty::Rotation, {{0, {0, 0, 0}}, {1, {0, 90, 0}}}}},
-                  .events = {{0, "bump", {}}, {0.5f, "say", std::string("half")}, {1, "bump", {}}, {0.2f, "nobody", {}}}}};
+  lock.states = {
+      {.name = "Closed", .length = 1},
+      {.name = "LockOpenAnimation",
+       .length = 1,
+       .tracks = {{"Icon", media::AnimatedProperty::Position, {{0, {0, 0, 0}}, {1, {0, 10, 0}}}},
+                  {"Icon", media::AnimatedProperty::Scale, {{0, {1, 1, 1}}, {0.5f, {0.5f, 0.5f, 0.5f}}}},
+                  {"", media::AnimatedProperty::Rotation, {{0, {0, 0, 0}}, {1, {0, 90, 0}}}}},
+       .events = {{0, "bump", {}}, {0.5f, "say", std::string("half")}, {1, "bump", {}}, {0.2f, "nobody", {}}}}};
   lock.validate();
   animator.controller = &lock;
   for (int replay = 0; replay < 2; ++replay) {  // replaying does not add up the offsets
@@ -209,7 +210,8 @@ TEST_F(Animators, ControllersAreSharedAssetsAndFaultsInThemAreNamed) {
   const std::vector<Case> faults = {
       {R"("states": [{"name": "A"}, {"name": "A"}])", "state 'A' is named twice"},
       {R"("states": [{"name": "A"}], "defaultState": "B")", "no default state 'B'"},
-      {R"("states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B"}])", "transition 'A' -> 'B': no state 'B'"},
+      {R"("states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B"}])",
+       "transition 'A' -> 'B': no state 'B'"},
       {R"("states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "x"}]}])",
        "transition 'any' -> 'A': no parameter 'x'"},
       {R"("parameters": [{"name": "x", "type": "Float"}], "states": [{"name": "A"}],

@@ -47,7 +47,8 @@ inline media::Pcm tone(float seconds, float hz = 440, float level = 0.5f) {
   media::Pcm pcm;
   pcm.samples.resize(static_cast<std::size_t>(seconds * static_cast<float>(pcm.sampleRate)));
   for (std::size_t i = 0; i < pcm.samples.size(); ++i)
-    pcm.samples[i] = level * std::sin(2 * 3.14159265f * hz * static_cast<float>(i) / static_cast<float>(pcm.sampleRate));
+    pcm.samples[i] =
+        level * std::sin(2 * 3.14159265f * hz * static_cast<float>(i) / static_cast<float>(pcm.sampleRate));
   return pcm;
 }
 

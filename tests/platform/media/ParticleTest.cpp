@@ -54,7 +54,7 @@ TEST_F(Particles, StopEndsEmissionWhileParticlesLiveOutAndEmitWorksAnyTime) {
   rt.step(0.125f);
   const std::size_t alive = p.particles().size();
   EXPECT_EQ(alive, 12u);  // 100 a second: 12.5 in the first frame, the half carried over
-  p.Play();  // already playing: nothing changes
+  p.Play();               // already playing: nothing changes
   rt.step(0.125f);
   EXPECT_EQ(p.particles().size(), 25u);
   p.Stop();
@@ -126,7 +126,8 @@ TEST_F(Particles, EveryParticleStartsInsideTheShapeAndTheCone) {
     p.Emit(200);
     for (const auto& q : p.particles()) {
       ASSERT_LE(engine::distance(q.position, {0, 10, 0}), 2.0001f);
-      const float angle = std::acos(std::clamp(q.velocity.normalized().y, -1.0f, 1.0f)) * 180 / std::numbers::pi_v<float>;
+      const float angle =
+          std::acos(std::clamp(q.velocity.normalized().y, -1.0f, 1.0f)) * 180 / std::numbers::pi_v<float>;
       ASSERT_LE(angle, cone + 0.01f);
       ASSERT_NEAR(q.velocity.length(), 5, 1e-4f);  // the default speed
     }
@@ -145,7 +146,8 @@ TEST_F(Particles, TheSameSeedMovesTheSameWayAndPlayingAgainReplaysIt) {
     p.Play();
     steps(10, 0.05f);
     std::vector<float> trace;
-    for (const auto& q : p.particles()) trace.insert(trace.end(), {q.position.x, q.position.y, q.position.z, q.lifetime});
+    for (const auto& q : p.particles())
+      trace.insert(trace.end(), {q.position.x, q.position.y, q.position.z, q.lifetime});
     return trace;
   };
   auto& a = system("A");

@@ -34,11 +34,11 @@ TEST(SoundSynth, TheSameSeedMakesTheSameFilesWithValidHeaders) {
     EXPECT_EQ(le32(b, 4), b.size() - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(le32(b, 16), 16u);
-    EXPECT_EQ(b[20] | (b[21] << 8), 1);   // PCM
-    EXPECT_EQ(b[22] | (b[23] << 8), 1);   // mono
+    EXPECT_EQ(b[20] | (b[21] << 8), 1);  // PCM
+    EXPECT_EQ(b[22] | (b[23] << 8), 1);  // mono
     EXPECT_EQ(le32(b, 24), 22050u);
-    EXPECT_EQ(le32(b, 28), 22050u);       // bytes per second
-    EXPECT_EQ(b[34] | (b[35] << 8), 8);   // bits
+    EXPECT_EQ(le32(b, 28), 22050u);      // bytes per second
+    EXPECT_EQ(b[34] | (b[35] << 8), 8);  // bits
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
     EXPECT_EQ(le32(b, 40) + (le32(b, 40) & 1), b.size() - 44);
   }

@@ -212,8 +212,8 @@ TEST_F(Sound, SourcesFromDataPlayOnAwakeAndAMissingFileIsReportedOnce) {
   EXPECT_TRUE(played()[0].loop);
   EXPECT_FLOAT_EQ(played()[0].volume, 0.3f);
 
-  const std::string missing = "Audio clip 'Nope' could not be loaded: " + (assets / "audio/Nope.wav").string() +
-                              ": cannot be read";
+  const std::string missing =
+      "Audio clip 'Nope' could not be loaded: " + (assets / "audio/Nope.wav").string() + ": cannot be read";
   EXPECT_EQ(rt.log().count(missing), 1u);  // at load
   rt.find("Broken")->getComponent<media::AudioSource>()->Play();
   EXPECT_EQ(rt.log().count(missing), 1u);
@@ -224,8 +224,12 @@ TEST_F(Sound, SourcesFromDataPlayOnAwakeAndAMissingFileIsReportedOnce) {
 class ChangeSpy : public media::SoundRecorder {
  public:
   std::vector<std::string> changes;
-  void setVolume(media::VoiceId id, float v) override { changes.push_back("volume " + std::to_string(id) + " " + text(v)); }
-  void setPitch(media::VoiceId id, float p) override { changes.push_back("pitch " + std::to_string(id) + " " + text(p)); }
+  void setVolume(media::VoiceId id, float v) override {
+    changes.push_back("volume " + std::to_string(id) + " " + text(v));
+  }
+  void setPitch(media::VoiceId id, float p) override {
+    changes.push_back("pitch " + std::to_string(id) + " " + text(p));
+  }
 
  private:
   static std::string text(float v) { return std::to_string(std::lround(v * 100)) + "%"; }

@@ -186,16 +186,13 @@ Pcm impact(Random& r) {
 
 Pcm splat(Random& r) {
   LowPass lp(1200);
-  auto s = synthesise(0.35f, [&](float t) {
-    return lp(r.noise()) * (0.6f + 0.4f * std::sin(2 * kPi * 25 * t)) * std::exp(-t / 0.1f);
-  });
+  auto s = synthesise(
+      0.35f, [&](float t) { return lp(r.noise()) * (0.6f + 0.4f * std::sin(2 * kPi * 25 * t)) * std::exp(-t / 0.1f); });
   return finish(std::move(s), 0.8f);
 }
 
 // A soft square: odd partials falling off with their square.
-float softSquare(float phase) {
-  return std::sin(phase) + std::sin(3 * phase) / 9 + std::sin(5 * phase) / 25;
-}
+float softSquare(float phase) { return std::sin(phase) + std::sin(3 * phase) / 9 + std::sin(5 * phase) / 25; }
 
 Pcm winJingle(Random&) {
   auto s = silence(1.3f);
@@ -216,7 +213,7 @@ Pcm levelMusic(Random& r, int slot) {
   constexpr int kSteps = 16;
   auto s = silence(kStep * kSteps);
   const std::array<float, 4> roots{110.0f, 130.81f, 98.0f, 146.83f};  // A2, C3, G2, D3
-  const std::array<int, 6> scale{0, 3, 5, 7, 10, 12};                  // minor pentatonic and octave
+  const std::array<int, 6> scale{0, 3, 5, 7, 10, 12};                 // minor pentatonic and octave
   const float root = roots[static_cast<std::size_t>(slot)];
   auto semitones = [](float f, int n) { return f * std::pow(2.0f, static_cast<float>(n) / 12); };
   auto note = [&](int step, float length, auto&& voice) {

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   CLI::App app{"make_sounds: write the game's synthesised sounds as WAV files"};
   std::uint32_t seed = media::synth::kDefaultSeed;
   std::filesystem::path folder;
-  app.add_option("--seed", seed, "Seed of the random parts (the committed sounds use the default)")->capture_default_str();
+  app.add_option("--seed", seed, "Seed of the random parts (the committed sounds use the default)")
+      ->capture_default_str();
   app.add_option("folder", folder, "Where to write the files (created when needed)")->required();
   CLI11_PARSE(app, argc, argv);
 
