@@ -40,7 +40,9 @@ class Rigidbody : public engine::Component {
 
   // A sleeping dynamic body stands still, and costs nothing, until a moving body touches it, a
   // joint partner or a force wakes it, or the game moves it. Bodies also fall asleep by
-  // themselves after resting for two seconds.
+  // themselves after two seconds slower than these speeds (units / s, radians / s).
+  float sleepSpeed = 0.8f;
+  float sleepAngularSpeed = 1.0f;
   void sleep();
   void wakeUp();
   bool isSleeping() const;

@@ -151,7 +151,12 @@ struct World::Impl {
     bool toWorld = false;
     btTransform frameA, frameB;  // the joint in each body's object frame; frameB in the world for toWorld
     std::unique_ptr<btTypedConstraint> constraint;  // while both bodies are simulated
+    btJointFeedback feedback;                       // what the solver put through it, for breakable joints
+    btVector3 anchorInA{0, 0, 0};                   // the anchor from body a's centre of mass, in its frame
     bool broken = false;
+    bool breakable() const {
+      return std::isfinite(spec.breakingImpulse) || std::isfinite(spec.breakingAngularImpulse);
+    }
   };
 
   static int collisionGroupOf(const btCollisionObject* o) {
@@ -441,7 +446,9 @@ struct World::Impl {
         break;
       }
     }
-    j.constraint->setBreakingImpulseThreshold(s.breakingImpulse);
+    if (s.solverIterations > 0) j.constraint->setOverrideNumSolverIterations(s.solverIterations);
+    j.anchorInA = fa.getOrigin();
+    if (j.breakable()) j.constraint->setJointFeedback(&j.feedback);
     world.addConstraint(j.constraint.get(), true);
   }
 
@@ -476,10 +483,18 @@ struct World::Impl {
     }
   }
 
-  // The solver switches off a joint whose impulse reached its threshold.
-  void collectBreaks() {
-    for (auto& [id, j] : joints)
-      if (j.constraint && !j.constraint->isEnabled()) breakJoint(j);
+  // Breaks the joints that the last step overloaded. The solver reports force and torque on body
+  // a about its centre of mass; the torque of the force about the anchor is taken out of it, so
+  // that bending is measured where the joint holds.
+  void collectBreaks(float dt) {
+    for (auto& [id, j] : joints) {
+      if (!j.constraint || !j.breakable()) continue;
+      const btVector3& force = j.feedback.m_appliedForceBodyA;
+      const btVector3 arm = j.constraint->getRigidBodyA().getWorldTransform().getBasis() * j.anchorInA;
+      const btVector3 bending = j.feedback.m_appliedTorqueBodyA - arm.cross(force);
+      if (force.length() * dt > j.spec.breakingImpulse || bending.length() * dt > j.spec.breakingAngularImpulse)
+        breakJoint(j);
+    }
   }
 
   // Brings the Bullet world to the scene's current components, fields and hierarchy.
@@ -507,8 +522,13 @@ struct World::Impl {
       unplace(s);
       place(s, wanted);
     }
-    for (auto& [id, b] : bodies)
+    for (auto& [id, b] : bodies) {
       if (b.dirty) build(b);
+      const Rigidbody& rb = *b.body;
+      if (b.rigid && (b.rigid->getLinearSleepingThreshold() != rb.sleepSpeed ||
+                      b.rigid->getAngularSleepingThreshold() != rb.sleepAngularSpeed))
+        b.rigid->setSleepingThresholds(rb.sleepSpeed, rb.sleepAngularSpeed);
+    }
     refreshJoints();
   }
 
@@ -638,7 +658,7 @@ struct World::Impl {
     syncPoses();
     carryOutMoves();
     world.stepSimulation(dt, 0);
-    collectBreaks();
+    collectBreaks(dt);
     writeBack();
     report(findOverlaps());
   }
