@@ -8,6 +8,9 @@ namespace destruction {
 
 namespace {
 
+// Limbs of very different masses pull their joints apart with the world's ten iterations.
+constexpr int kJointSolverIterations = 20;
+
 void collectBones(const engine::SceneObject& o, std::vector<RagdollBone*>& out) {
   for (RagdollBone* b : o.getComponents<RagdollBone>()) out.push_back(b);
   for (const engine::SceneObject* child : o.children()) collectBones(*child, out);
@@ -53,6 +56,7 @@ void Ragdoll::onEnable() {
     spec.twistSpan = bone->twistLimit;
     spec.lowerAngle = bone->lowerLimit;
     spec.upperAngle = bone->upperLimit;
+    spec.solverIterations = kJointSolverIterations;
     m_joints.push_back(world.addJoint(bodyOf(*bone), &bodyOf(*above), spec));
   }
 }

@@ -29,7 +29,8 @@ TEST_F(DestructionTest, IntegrityIsTheShareStillHeldToTheGroundAndDebrisSettles)
       {"intact", {}, 100, true},
       {"top row knocked off", {{2, 0}, {2, 1}, {2, 2}, {2, 3}}, 100 * 8 / 12.0f, true},
       {"top corner knocked off", {{2, 3}}, 100 * 11 / 12.0f, true},
-      {"bottom corner knocked out, the chunks above held by their rows", {{0, 3}}, 100 * 11 / 12.0f, true},
+      // The chunks above the hole hang on their rows (sagging, under a strong gravity).
+      {"bottom corner knocked out, the chunks above held by their rows", {{0, 3}}, 100 * 11 / 12.0f, false},
       {"bottom row knocked away", {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, 0, false},
   };
   for (const Gravity& gravity : kGravities) {
@@ -61,7 +62,7 @@ TEST_F(DestructionTest, IntegrityIsTheShareStillHeldToTheGroundAndDebrisSettles)
           const bool wasStruck = std::find(struck.begin(), struck.end(), &b) != struck.end();
           const Vec3 home = w.object->transform().transformPoint({(c + 0.5f) * 10, (r + 0.5f) * 5, 0});
           if (!wasStruck && row.restStays) {
-            EXPECT_LT(engine::distance(b.position(), home), 2.5f);  // sagging at most, not fallen
+            EXPECT_LT(engine::distance(b.position(), home), 1.0f);
           }
           EXPECT_TRUE(b.isSleeping());
         }
@@ -102,6 +103,56 @@ TEST_F(DestructionTest, ACarHittingAtSpeedBreaksLinksAndAtLowSpeedDoesNot) {
       steps(1);
     }
   }
+}
+
+// A bridge of four planks lying on the floor, from scene data.
+engine::Json bridge(const engine::Json& anchors) {
+  engine::Json planks = engine::Json::array();
+  for (int i = 0; i < 4; ++i)
+    planks.push_back({{"name", "b" + std::to_string(i)},
+                      {"position", {5 + 10 * i, 0.5, 0}},
+                      {"components", {{{"type", "BoxCollider"}, {"size", {10, 1, 2}}}}}});
+  planks.push_back({{"name", "Sign"}});  // no collider: not a chunk
+  return engine::Json::array({{{"name", "Bridge"},
+                               {"tag", "ConnectedCluster"},
+                               {"components",
+                                {{{"type", "Connectivity"},
+                                  {"mass", 4},
+                                  {"linkStrength", 10},
+                                  {"anchorStrength", 100},
+                                  {"anchors", anchors}}}},
+                               {"children", planks}}});
+}
+
+TEST_F(DestructionTest, AnchorsFromDataDecideWhatStaysConnected) {
+  floor();
+  struct Row {
+    const char* name;
+    engine::Json anchors;
+    float integrity;  // once the two right planks are knocked loose from the left ones
+  };
+  const Row rows[] = {
+      {"every plank on the ground is an anchor", engine::Json::array(), 100},
+      {"held at the left end only", {"b0"}, 50},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine::SceneObject* o = rt.buildFromData(bridge(row.anchors), nullptr, "bridge").at(0);
+    Wall w{o, o->getComponent<destruction::Connectivity>(), {}};
+    ASSERT_EQ(w.connectivity->chunkCount(), 4);
+    std::vector<physics::Rigidbody*> right;
+    for (int i : {2, 3}) right.push_back(o->children()[i]->getComponent<physics::Rigidbody>());
+    // Half the blow through the link in the middle: more than its 10; all of it on the ground: less than 100.
+    strike(w, right, {0, 0, 30});
+    EXPECT_NEAR(w.connectivity->integrity(), row.integrity, 1e-3f);
+    o->destroy();
+    steps(1);
+  }
+
+  engine::SceneObject* o = rt.buildFromData(bridge({"Sign"}), nullptr, "bridge").at(0);
+  EXPECT_TRUE(rt.log().contains("an anchor of 'Bridge' is not one of its chunks"));
+  EXPECT_EQ(o->getComponent<destruction::Connectivity>()->chunkCount(), 0);
+  EXPECT_EQ(o->getComponent<destruction::Connectivity>()->integrity(), 100);
 }
 
 }  // namespace

@@ -1,18 +1,52 @@
+#include <vector>
+
 #include "DestructionTestSupport.h"
+
 namespace destructiontest {
-TEST_F(DestructionTest, Probe) {
-  floor();
-  for (int k = 0; k < 3; ++k) {
-  setGravity(981);
-  Wall w = wall(4, 3);
-  w.connectivity->linkStrength = 100; w.connectivity->anchorStrength = 200;
+namespace {
+
+using engine::Vec3;
+
+// A wall with links of varied strength, a figure, a car thrown at the wall and a bomb going off
+// beside it; every body's position after two seconds.
+std::vector<Vec3> play(int seed) {
+  engine::Runtime rt{engine::RuntimeOptions{}};
+  rt.system<physics::World>().setGravity({0, -kCentimetreGravity, 0});
+  buildFloor(rt);
+  Wall w = buildWall(rt, 6, 4);
+  w.connectivity->linkStrength = 100;
+  w.connectivity->anchorStrength = 200;
+  w.connectivity->strengthVariation = 0.5f;
+  w.connectivity->seed = seed;
   w.object->setActive(true);
-  steps(1);
-  if (k == 0) strike(w, {&w.body(2,0),&w.body(2,1),&w.body(2,2),&w.body(2,3)}, {0,0,220});
-  if (k == 1) strike(w, {&w.body(2,3)}, {0,0,220});
-  if (k == 2) strike(w, {&w.body(0,3)}, {0,0,220});
-  for (int i = 0; i < 300; ++i) { steps(1); if (k == 2 && i % 40 == 0) { printf("step %d broken %d sleeping:", i, w.connectivity->brokenLinkCount()); for (auto& r: w.rows) for (auto* o: r) { auto* b = o->getComponent<physics::Rigidbody>(); printf(" %d(%.1f)", b->isSleeping(), b->velocity().length()); } printf("\n"); } }
-  w.object->destroy(); steps(1);
-  }
+  buildFigure(rt, {30, 0, 15}).setActive(true);
+  engine::SceneObject& car = rt.createObject("Car");
+  car.transform().setPosition({20, 2, -8});
+  car.addComponent<physics::BoxCollider>().size = {4, 3.5f, 8};
+  auto& body = car.addComponent<physics::Rigidbody>();
+  body.mass = 10;
+  body.setVelocity({0, 0, 100});
+  engine::SceneObject& barrel = rt.createObject("Barrel");
+  barrel.transform().setPosition({50, 2, 5});
+  auto& bomb = barrel.addComponent<destruction::Bomb>();
+  bomb.radius = 40;
+  bomb.force = 400;
+  bomb.upLift = 5;
+  bomb.explode(0.5f);
+  for (int i = 0; i < 100; ++i) rt.step(kStep);
+  std::vector<Vec3> positions;
+  for (physics::Rigidbody* b : rt.findObjectsOfType<physics::Rigidbody>()) positions.push_back(b->position());
+  return positions;
 }
+
+TEST(Determinism, SameSeedAndStepsGiveTheSameTrajectories) {
+  physics::registerComponents();
+  destruction::registerComponents();
+  const std::vector<Vec3> first = play(7);
+  ASSERT_EQ(first.size(), 24u + 11u + 1u);
+  EXPECT_EQ(play(7), first);  // exactly, not nearly
+  EXPECT_NE(play(8), first);  // the seed does make a difference
 }
+
+}  // namespace
+}  // namespace destructiontest
