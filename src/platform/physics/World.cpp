@@ -186,6 +186,9 @@ struct World::Impl {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.setNearCallback(nearCallback);
+    // Islands solved each on its own, so that the extra iterations of stiff joints are spent on
+    // their island only.
+    world.getSolverInfo().m_minimumSolverBatchSize = 1;
   }
   ~Impl() {
     for (auto& [id, j] : joints)
