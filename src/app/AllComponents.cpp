@@ -4,6 +4,7 @@
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
+#include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Ui.h"
@@ -17,6 +18,7 @@ namespace wreckroom {
 void registerAllComponents() {
   ui::registerComponents();
   physics::registerComponents();
+  destruction::registerComponents();
   media::registerComponents();
   persistence::registerComponents();
   registerCoreComponents();
