@@ -5,6 +5,7 @@
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
 #include "platform/ar/Ar.h"
+#include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Ui.h"
@@ -19,6 +20,7 @@ void registerAllComponents() {
   ui::registerComponents();
   physics::registerComponents();
   ar::registerComponents();
+  destruction::registerComponents();
   media::registerComponents();
   persistence::registerComponents();
   registerCoreComponents();
