@@ -75,6 +75,32 @@ float signedArea2(const std::vector<Vec2>& p) {
   return a;
 }
 
+// Whether two edges of an outline that share no corner cross or touch.
+bool edgesMeet(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  auto side = [](Vec2 o, Vec2 p, Vec2 q) {
+    const float s = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    return (s > 0) - (s < 0);
+  };
+  auto within = [](Vec2 o, Vec2 p, Vec2 q) {  // q on the segment o-p, given it is on its line
+    return std::min(o.x, p.x) <= q.x && q.x <= std::max(o.x, p.x) && std::min(o.y, p.y) <= q.y &&
+           q.y <= std::max(o.y, p.y);
+  };
+  const int s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+  if (s1 != s2 && s3 != s4) return true;
+  return (s1 == 0 && within(a, b, c)) || (s2 == 0 && within(a, b, d)) || (s3 == 0 && within(c, d, a)) ||
+         (s4 == 0 && within(c, d, b));
+}
+
+bool crossesItself(const std::vector<Vec2>& p) {
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;  // neighbours through the closing edge
+      if (edgesMeet(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 void MeshShape::validate() const {
@@ -98,6 +124,7 @@ void MeshShape::validate() const {
       if (height < 0 || !std::isfinite(height)) invalid("a polygon's height is 0 or more");
       for (Vec2 p : points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) invalid("a polygon's points must be finite");
+      if (crossesItself(points)) invalid("the polygon's outline crosses itself");
       if (std::abs(signedArea2(points)) < 1e-8f) invalid("a polygon's outline encloses no area");
       return;
   }
@@ -223,7 +250,7 @@ std::vector<std::uint32_t> triangulate(const std::vector<Vec2>& p) {
       remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(i));
       clipped = true;
     }
-    if (!clipped) throw engine::EngineError("invalid mesh shape: the polygon's outline crosses itself");
+    if (!clipped) invalid("the polygon's outline crosses itself");
   }
   if (remaining.size() == 3 && cross(p[remaining[0]], p[remaining[1]], p[remaining[2]]) > 0)
     out.insert(out.end(), remaining.begin(), remaining.end());
