@@ -6,6 +6,7 @@
 #include "placement/Registration.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
@@ -15,6 +16,7 @@
 namespace wreckroom {
 
 void registerAllComponents() {
+  render::registerComponents();
   ui::registerComponents();
   physics::registerComponents();
   media::registerComponents();
