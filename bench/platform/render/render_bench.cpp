@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   const double ms = bench::medianMilliseconds(200, frame);
   std::printf("bench_render: 640 x 480 colour + depth, floor and 40 boxes, drawn and read back: %.2f ms, %.0f frames/s\n",
               ms, 1000.0 / ms);
+  std::printf("target: the simulated room's camera needs a frame and its depth at 100 frames/s or more\n");
   if (argc > 1) {
     render::Texture2D picture(640, 480);
     renderer.draw(target, view, scene, {.background = {0.1f, 0.1f, 0.1f, 1}});

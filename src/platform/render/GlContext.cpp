@@ -42,25 +42,23 @@ HeadlessGlContext::HeadlessGlContext() : m_impl(std::make_unique<Impl>()) {
   if (m_impl->display == EGL_NO_DISPLAY || !eglInitialize(m_impl->display, &major, &minor)) {
     fail("no EGL display");
   }
-  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-    eglTerminate(m_impl->display);
-    fail("EGL has no OpenGL ES");
-  }
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) fail("EGL has no OpenGL ES");
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   m_impl->context = eglCreateContext(m_impl->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-  if (m_impl->context == EGL_NO_CONTEXT) {
-    eglTerminate(m_impl->display);
-    fail("no OpenGL ES 3 context without a surface");
+  if (m_impl->context == EGL_NO_CONTEXT) fail("no OpenGL ES 3 context without a surface");
+  if (!eglMakeCurrent(m_impl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_impl->context)) {
+    eglDestroyContext(m_impl->display, m_impl->context);
+    fail("the context cannot be made current");
   }
-  makeCurrent();
 }
 
+// The display stays initialised: it is one for the whole process, shared by every context on
+// it, and terminating it would end the others too (and unload the driver).
 HeadlessGlContext::~HeadlessGlContext() {
   if (eglGetCurrentContext() == m_impl->context) {
     eglMakeCurrent(m_impl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
   eglDestroyContext(m_impl->display, m_impl->context);
-  eglTerminate(m_impl->display);
 }
 
 void HeadlessGlContext::makeCurrent() {

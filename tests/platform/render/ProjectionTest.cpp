@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+
+#include "platform/engine/Error.h"
 
 #include "GlTestSupport.h"
 #include "platform/render/CameraView.h"
@@ -107,6 +110,21 @@ TEST_F(ProjectionGl, TheDepthImageHoldsTheDistanceAlongTheViewAxis) {
   }
   EXPECT_GT(floorPixels, 100);
   EXPECT_GT(boxPixels, 5);
+
+  // A depth-only target of another size and aspect, read top row first, as the room's
+  // environment depth is.
+  render::OffscreenTarget small(160, 90, render::OffscreenTarget::Contents::Depth);
+  render::CameraView wide = view;
+  wide.intrinsics = CameraIntrinsics::fromVerticalFov(40, 160, 90);
+  renderer().draw(small, wide, scene, {.flipRows = true});
+  small.readDepth(depth);
+  for (const Vec2 pixel : {Vec2{10.5f, 5.5f}, Vec2{150.5f, 20.5f}, Vec2{80.5f, 10.5f}}) {
+    const render::Ray ray = wide.pixelToRay(pixel);
+    const Vec3 hit = ray.at(-ray.origin.y / ray.direction.y);
+    const float read = depth.at(static_cast<int>(pixel.x), 89 - static_cast<int>(pixel.y));
+    EXPECT_NEAR(read, wide.toView(hit).z, 1.0f) << pixel.x << ", " << pixel.y;
+  }
+  EXPECT_THROW(small.readColor(std::span<render::Color32>()), engine::EngineError) << "it has no colour";
 }
 
 }  // namespace
