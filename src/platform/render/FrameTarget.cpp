@@ -72,12 +72,16 @@ void OffscreenTarget::requireSize(std::size_t have, const char* what) const {
   }
 }
 
+void OffscreenTarget::bindForReading(GLenum attachment) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer.get());
+  glReadBuffer(attachment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
 void OffscreenTarget::readColor(std::span<Color32> out) {
   if (!hasColor()) throw engine::EngineError("read-back of colour from a target without colour");
   requireSize(out.size(), "colour");
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer.get());
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  bindForReading(GL_COLOR_ATTACHMENT0);
   glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
   gl::check("reading back colour");
 }
@@ -94,9 +98,7 @@ void OffscreenTarget::readColor(Texture2D& image) {
 void OffscreenTarget::readDepth(std::span<float> out) {
   if (!hasDepthImage()) throw engine::EngineError("read-back of depth from a target without a depth image");
   requireSize(out.size(), "depth");
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer.get());
-  glReadBuffer(GL_COLOR_ATTACHMENT1);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  bindForReading(GL_COLOR_ATTACHMENT1);
   if (m_depthReadFormat == GL_RED) {
     glReadPixels(0, 0, m_width, m_height, GL_RED, GL_FLOAT, out.data());
   } else {

@@ -56,6 +56,7 @@ class OffscreenTarget : public FrameTarget {
 
  private:
   void requireSize(std::size_t have, const char* what) const;
+  void bindForReading(GLenum attachment);
 
   int m_width, m_height;
   Contents m_contents;

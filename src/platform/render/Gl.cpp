@@ -1,5 +1,6 @@
 #include "platform/render/Gl.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,34 +26,33 @@ void deleteFramebuffer(GLuint name) { glDeleteFramebuffers(1, &name); }
 void deleteRenderbuffer(GLuint name) { glDeleteRenderbuffers(1, &name); }
 void deleteProgram(GLuint name) { glDeleteProgram(name); }
 
-Buffer makeBuffer() {
+namespace {
+
+template <class N>
+N generated(void (*generate)(GLsizei, GLuint*)) {
   GLuint name = 0;
-  glGenBuffers(1, &name);
-  return Buffer(name);
+  generate(1, &name);
+  return N(name);
 }
 
-VertexArray makeVertexArray() {
-  GLuint name = 0;
-  glGenVertexArrays(1, &name);
-  return VertexArray(name);
+}  // namespace
+
+Buffer makeBuffer() { return generated<Buffer>(glGenBuffers); }
+VertexArray makeVertexArray() { return generated<VertexArray>(glGenVertexArrays); }
+Texture makeTexture() { return generated<Texture>(glGenTextures); }
+Framebuffer makeFramebuffer() { return generated<Framebuffer>(glGenFramebuffers); }
+Renderbuffer makeRenderbuffer() { return generated<Renderbuffer>(glGenRenderbuffers); }
+
+void floatAttribute(GLuint index, GLint components, GLsizei stride, std::size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
 }
 
-Texture makeTexture() {
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  return Texture(name);
-}
-
-Framebuffer makeFramebuffer() {
-  GLuint name = 0;
-  glGenFramebuffers(1, &name);
-  return Framebuffer(name);
-}
-
-Renderbuffer makeRenderbuffer() {
-  GLuint name = 0;
-  glGenRenderbuffers(1, &name);
-  return Renderbuffer(name);
+void setMatrix(GLint location, const Matrix4x4& m) {
+  std::array<float, 16> rows{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) rows[static_cast<std::size_t>(r * 4 + c)] = m(r, c);
+  glUniformMatrix4fv(location, 1, GL_TRUE, rows.data());
 }
 
 namespace {

@@ -4,7 +4,10 @@
 // surface (a headless context or a window's context, whichever is current).
 #include <GLES3/gl3.h>
 
+#include <cstddef>
 #include <utility>
+
+#include "platform/render/RenderMath.h"
 
 namespace render::gl {
 
@@ -61,6 +64,13 @@ Framebuffer makeFramebuffer();
 Renderbuffer makeRenderbuffer();
 // Compiles and links; throws with the compiler's log naming `what` on failure.
 Program makeProgram(const char* what, const char* vertexSource, const char* fragmentSource);
+
+// Feeds vertex attribute `index` of the bound vertex array from `components` floats at
+// `offset` bytes into each `stride`-byte vertex of the bound buffer.
+void floatAttribute(GLuint index, GLint components, GLsizei stride, std::size_t offset);
+
+// Sets a mat4 uniform of the program in use from a row-major matrix.
+void setMatrix(GLint location, const Matrix4x4& m);
 
 // Throws a clear error when no GL ES 3 context is current on this thread.
 void requireCurrentContext();

@@ -57,14 +57,6 @@ void main() {
 }
 )";
 
-// Rows of a row-major matrix as GL wants them with transpose = GL_TRUE.
-std::array<float, 16> rowMajor(const Matrix4x4& m) {
-  std::array<float, 16> out{};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) out[static_cast<std::size_t>(r * 4 + c)] = m(r, c);
-  return out;
-}
-
 // The inverse transpose of the model's upper 3 x 3 (cofactors over the determinant), which
 // keeps normals perpendicular under uneven scaling; and whether the model mirrors.
 std::array<float, 9> normalMatrix(const Matrix4x4& m, bool& mirrors) {
@@ -119,12 +111,9 @@ const Renderer::GpuMesh& Renderer::gpuMesh(const Mesh& mesh) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
                mesh->indices.data(), GL_STATIC_DRAW);
   constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  gl::floatAttribute(0, 3, stride, offsetof(Vertex, position));
+  gl::floatAttribute(1, 3, stride, offsetof(Vertex, normal));
+  gl::floatAttribute(2, 2, stride, offsetof(Vertex, uv));
   glBindVertexArray(0);
   gl::check("uploading a mesh");
   return gpu;
@@ -154,7 +143,7 @@ void Renderer::drawItem(const DrawItem& item, bool flipRows) {
   bool mirrors = false;
   const auto normals = normalMatrix(item.model, mirrors);
   glFrontFace(mirrors != flipRows ? GL_CW : GL_CCW);
-  glUniformMatrix4fv(m_uniforms.model, 1, GL_TRUE, rowMajor(item.model).data());
+  gl::setMatrix(m_uniforms.model, item.model);
   glUniformMatrix3fv(m_uniforms.normalMatrix, 1, GL_TRUE, normals.data());
   glUniform2f(m_uniforms.tiling, m.tiling.x, m.tiling.y);
   glUniform4f(m_uniforms.color, m.color.r, m.color.g, m.color.b, m.color.a);
@@ -175,8 +164,8 @@ void Renderer::draw(FrameTarget& target, const CameraView& camera, const Scene3D
   }
   const Matrix4x4 viewMatrix = view.viewMatrix();
   glUseProgram(m_program.get());
-  glUniformMatrix4fv(m_uniforms.view, 1, GL_TRUE, rowMajor(viewMatrix).data());
-  glUniformMatrix4fv(m_uniforms.projection, 1, GL_TRUE, rowMajor(view.projectionMatrix(options.flipRows)).data());
+  gl::setMatrix(m_uniforms.view, viewMatrix);
+  gl::setMatrix(m_uniforms.projection, view.projectionMatrix(options.flipRows));
   const Lighting& light = scene.lighting;
   const engine::Vec3 toLight = (-light.direction).normalized();
   glUniform3f(m_uniforms.toLight, toLight.x, toLight.y, toLight.z);

@@ -41,22 +41,16 @@ UiPainter::UiPainter() {
   glBindVertexArray(m_vertexArray.get());
   glBindBuffer(GL_ARRAY_BUFFER, m_buffer.get());
   constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+  render::gl::floatAttribute(0, 3, stride, offsetof(Vertex, x));
+  render::gl::floatAttribute(1, 2, stride, offsetof(Vertex, u));
+  render::gl::floatAttribute(2, 4, stride, offsetof(Vertex, r));
   glBindVertexArray(0);
   render::gl::check("setting up the UI painter");
 }
 
 void UiPainter::begin(const render::Matrix4x4& viewProjection, bool depthTest) {
   glUseProgram(m_program.get());
-  std::array<float, 16> rows{};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) rows[static_cast<std::size_t>(r * 4 + c)] = viewProjection(r, c);
-  glUniformMatrix4fv(m_viewProjection, 1, GL_TRUE, rows.data());
+  render::gl::setMatrix(m_viewProjection, viewProjection);
   glUniform1i(m_texture, 0);
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
