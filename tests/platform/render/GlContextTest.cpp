@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "GlTestSupport.h"
+#include "platform/engine/Error.h"
 
 namespace {
 
@@ -26,6 +28,27 @@ TEST_F(GlContext, IsOpenGlEs3AndContextsComeAndGoWithoutEndingEachOther) {
   render::OffscreenTarget target(8, 8, render::OffscreenTarget::Contents::Color);
   rendertest::renderer().clear(target, render::DrawOptions::Clear::All, {1, 0, 1, 1});
   EXPECT_TRUE(rendertest::near(rendertest::readBack(target).at(4, 4), 255, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlContextDeathTest, WithoutAnEglDisplayItSaysInOneMessageWhichPackagesToInstall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where EGL has not started yet
+  EXPECT_EXIT(
+      {
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl-vendor.json", 1);  // no EGL driver
+        try {
+          render::HeadlessGlContext context;
+        } catch (const engine::EngineError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::exit(3);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3),
+      "cannot create a headless OpenGL ES 3 context .*: install the Debian packages libegl-mesa0 and libgl1-mesa-dri");
 }
 
 }  // namespace
