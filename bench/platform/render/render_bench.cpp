@@ -20,16 +20,15 @@ int main(int argc, char** argv) {
   render::SurfaceMaterial floor;
   floor.texture = render::ProceduralTexture{render::TexturePattern::Wood, 3, 512, {}};
   floor.tiling = {4, 4};
-  scene.items.push_back({render::sharedMesh(render::MeshShape::plane({400, 400})),
-                         render::Matrix4x4::translate({0, 0, 150}), floor});
+  scene.items.push_back(
+      {render::sharedMesh(render::MeshShape::plane({400, 400})), render::Matrix4x4::translate({0, 0, 150}), floor});
   for (int i = 0; i < 40; ++i) {
     render::SurfaceMaterial box;
     box.color = {0.3f + 0.015f * static_cast<float>(i), 0.5f, 0.8f - 0.015f * static_cast<float>(i), 1};
     const float x = -150 + 75 * static_cast<float>(i % 5), z = 20 + 35 * static_cast<float>(i / 5);
-    scene.items.push_back({render::sharedMesh(render::MeshShape::box({12, 10, 12})),
-                           render::Matrix4x4::TRS({x, 5, z}, engine::Quat::euler(0, 13.0f * static_cast<float>(i), 0),
-                                                  {1, 1, 1}),
-                           box});
+    scene.items.push_back(
+        {render::sharedMesh(render::MeshShape::box({12, 10, 12})),
+         render::Matrix4x4::TRS({x, 5, z}, engine::Quat::euler(0, 13.0f * static_cast<float>(i), 0), {1, 1, 1}), box});
   }
   const engine::Vec3 eye{0, 120, -140};
   const render::CameraView view{eye, engine::Quat::lookRotation(engine::Vec3{0, 0, 120} - eye),
@@ -45,8 +44,9 @@ int main(int argc, char** argv) {
   };
   for (int i = 0; i < 10; ++i) frame();  // shaders compiled, textures uploaded
   const double ms = bench::medianMilliseconds(200, frame);
-  std::printf("bench_render: 640 x 480 colour + depth, floor and 40 boxes, drawn and read back: %.2f ms, %.0f frames/s\n",
-              ms, 1000.0 / ms);
+  std::printf(
+      "bench_render: 640 x 480 colour + depth, floor and 40 boxes, drawn and read back: %.2f ms, %.0f frames/s\n", ms,
+      1000.0 / ms);
   std::printf("target: the simulated room's camera needs a frame and its depth at 100 frames/s or more\n");
   if (argc > 1) {
     render::Texture2D picture(640, 480);

@@ -18,8 +18,8 @@ namespace render {
 
 class Camera : public engine::Component {
  public:
-  float fieldOfView = 60;  // vertical, degrees
-  float focalLength = 0;   // millimetres; 0: not used
+  float fieldOfView = 60;   // vertical, degrees
+  float focalLength = 0;    // millimetres; 0: not used
   float sensorHeight = 24;  // millimetres
   CameraIntrinsics intrinsics;
   float nearClipPlane = 1;

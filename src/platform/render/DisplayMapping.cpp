@@ -87,7 +87,8 @@ CameraIntrinsics DisplayMapping::displayIntrinsics(const CameraIntrinsics& senso
 }
 
 engine::Quat DisplayMapping::sensorRotation() const {
-  const float degrees = std::atan2(static_cast<float>(m_turn.rightY), static_cast<float>(m_turn.rightX)) * engine::kRadToDeg;
+  const float degrees =
+      std::atan2(static_cast<float>(m_turn.rightY), static_cast<float>(m_turn.rightX)) * engine::kRadToDeg;
   return engine::Quat::angleAxis(degrees, engine::Vec3::forward());
 }
 

@@ -28,7 +28,9 @@ class FrameTarget {
 struct DepthImage {
   int width = 0, height = 0;
   std::vector<float> values;
-  float at(int x, int y) const { return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  float at(int x, int y) const {
+    return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  }
 };
 
 class OffscreenTarget : public FrameTarget {

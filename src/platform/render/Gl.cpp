@@ -104,7 +104,8 @@ Program makeProgram(const char* what, const char* vertexSource, const char* frag
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
   glGetProgramiv(program.get(), GL_LINK_STATUS, &ok);
-  if (!ok) throw engine::EngineError(std::string("cannot link the ") + what + " shader: " + infoLog(program.get(), true));
+  if (!ok)
+    throw engine::EngineError(std::string("cannot link the ") + what + " shader: " + infoLog(program.get(), true));
   return program;
 }
 

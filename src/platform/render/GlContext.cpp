@@ -69,8 +69,6 @@ void HeadlessGlContext::makeCurrent() {
 
 const char* HeadlessGlContext::version() const { return reinterpret_cast<const char*>(glGetString(GL_VERSION)); }
 
-const char* HeadlessGlContext::rendererName() const {
-  return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-}
+const char* HeadlessGlContext::rendererName() const { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
 
 }  // namespace render

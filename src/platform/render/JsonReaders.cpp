@@ -77,8 +77,8 @@ MeshDescription meshFromJson(const Json& j, const std::filesystem::path& baseDir
   if (!parts.is_array() || parts.empty()) engine::throwFieldError(parts, "a list of mesh parts");
   MeshDescription mesh;
   for (const Json& p : parts) {
-    onlyKeys(p, "a mesh part", {"shape", "size", "radius", "height", "segments", "points", "position", "rotation",
-                                "scale", "material"});
+    onlyKeys(p, "a mesh part",
+             {"shape", "size", "radius", "height", "segments", "points", "position", "rotation", "scale", "material"});
     MeshPart part{readShape(p), {}, {}, {1, 1, 1}, {}};
     readIf(p, "position", part.position);
     readIf(p, "rotation", part.rotation);

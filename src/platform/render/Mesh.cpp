@@ -141,7 +141,9 @@ class Builder {
     data.vertices.push_back({position, normal, uv});
     return static_cast<std::uint32_t>(data.vertices.size() - 1);
   }
-  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { data.indices.insert(data.indices.end(), {a, b, c}); }
+  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    data.indices.insert(data.indices.end(), {a, b, c});
+  }
 
   // A quad seen from outside: `right` and `up` are the viewer's directions (half extents),
   // texture u along right and v along up.
@@ -171,8 +173,8 @@ class Builder {
           const float u = static_cast<float>(i) / static_cast<float>(segments);
           const float angle = u * 2 * engine::kPi;
           const float c = std::cos(angle), s = std::sin(angle);
-          vertex({p.radius * c, p.y, p.radius * s}, Vec3{p.normalRadial * c, p.normalY, p.normalRadial * s}.normalized(),
-                 {u, p.v});
+          vertex({p.radius * c, p.y, p.radius * s},
+                 Vec3{p.normalRadial * c, p.normalY, p.normalRadial * s}.normalized(), {u, p.v});
         }
       }
       for (std::uint32_t row = 0; row + 1 < strip.size(); ++row) {
@@ -198,10 +200,9 @@ void buildBox(Builder& b, Vec3 size) {
 
 void buildCylinder(Builder& b, float r, float height, int segments) {
   const float h = height / 2;
-  b.lathe({{{0, -h, 0, -1, 0}, {r, -h, 0, -1, 1}},
-           {{r, -h, 1, 0, 0}, {r, h, 1, 0, 1}},
-           {{r, h, 0, 1, 0}, {0, h, 0, 1, 1}}},
-          segments);
+  b.lathe(
+      {{{0, -h, 0, -1, 0}, {r, -h, 0, -1, 1}}, {{r, -h, 1, 0, 0}, {r, h, 1, 0, 1}}, {{r, h, 0, 1, 0}, {0, h, 0, 1, 1}}},
+      segments);
 }
 
 // A sphere of radius r, its lower half moved down by `stretch` and its upper half up by it.

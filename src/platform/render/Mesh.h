@@ -42,10 +42,10 @@ enum class ShapeKind { Box, Plane, Cylinder, Sphere, Capsule, Polygon };
 
 struct MeshShape {
   ShapeKind kind = ShapeKind::Box;
-  engine::Vec3 size{1, 1, 1};  // box; plane (x and z)
-  float radius = 0.5f;         // cylinder, sphere, capsule
-  float height = 1;            // cylinder, capsule, polygon
-  int segments = 24;           // around the axis of round shapes
+  engine::Vec3 size{1, 1, 1};        // box; plane (x and z)
+  float radius = 0.5f;               // cylinder, sphere, capsule
+  float height = 1;                  // cylinder, capsule, polygon
+  int segments = 24;                 // around the axis of round shapes
   std::vector<engine::Vec2> points;  // polygon outline, (x, z)
 
   static MeshShape box(engine::Vec3 size);

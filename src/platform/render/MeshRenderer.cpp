@@ -17,13 +17,10 @@ void MeshRenderer::appendDrawItems(std::vector<DrawItem>& out) const {
   }
 }
 
-Lighting Light::lighting() const {
-  return {transform().forward(), color, intensity, ambient};
-}
+Lighting Light::lighting() const { return {transform().forward(), color, intensity, ambient}; }
 
 Matrix4x4 localToWorld(const engine::Transform& transform) {
-  const Matrix4x4 local =
-      Matrix4x4::TRS(transform.localPosition(), transform.localRotation(), transform.localScale());
+  const Matrix4x4 local = Matrix4x4::TRS(transform.localPosition(), transform.localRotation(), transform.localScale());
   const engine::Transform* parent = transform.parent();
   return parent ? localToWorld(*parent) * local : local;
 }

@@ -101,7 +101,8 @@ Color wood(const ProceduralTexture& t, const Palette& p, float u, float v) {
   if (across < gap || across > 1 - gap || inPlank < gap * 0.5f) return p.second;
   const float tone = 0.8f + 0.35f * unit(t.seed, row, plank + 11);
   const float wobble = fbm(t.seed + 3, u, v, 2, 16, 3);
-  const float grain = 0.5f + 0.5f * std::sin((across * 7 + wobble * 5 + static_cast<float>(plank) * 1.7f) * 2 * engine::kPi);
+  const float grain =
+      0.5f + 0.5f * std::sin((across * 7 + wobble * 5 + static_cast<float>(plank) * 1.7f) * 2 * engine::kPi);
   const float fine = fbm(t.seed + 5, u, v, 8, 64, 2);
   return scaled(p.base, tone * (0.82f + 0.12f * grain + 0.12f * fine));
 }
@@ -132,8 +133,10 @@ Color concrete(const ProceduralTexture& t, const Palette& p, int px, int py, flo
   Color c = mix(p.base, p.second, std::clamp((blotch - 0.35f) * 1.6f, 0.0f, 1.0f) * 0.6f);
   c = scaled(c, 0.94f + 0.1f * grain);
   const float speck = unit(t.seed + 29, px, py);
-  if (speck > 0.992f) c = scaled(c, 0.6f);
-  else if (speck < 0.006f) c = scaled(c, 1.25f);
+  if (speck > 0.992f)
+    c = scaled(c, 0.6f);
+  else if (speck < 0.006f)
+    c = scaled(c, 1.25f);
   return c;
 }
 
@@ -148,7 +151,8 @@ std::uint8_t toByte(float c) { return static_cast<std::uint8_t>(std::clamp(c, 0.
 }  // namespace
 
 std::unique_ptr<Texture2D> ProceduralTexture::generate() const {
-  if (size < 8 || size > 4096) throw engine::EngineError("procedural texture size " + std::to_string(size) + " is not in 8 … 4096");
+  if (size < 8 || size > 4096)
+    throw engine::EngineError("procedural texture size " + std::to_string(size) + " is not in 8 … 4096");
   const Palette palette = paletteOf(*this);
   auto image = std::make_unique<Texture2D>(size, size, TextureFormat::RGBA32);
   std::uint8_t* out = image->rawTextureData().data();
@@ -191,8 +195,7 @@ TexturePattern texturePatternNamed(const std::string& name) {
   if (name == "carpet") return TexturePattern::Carpet;
   if (name == "concrete") return TexturePattern::Concrete;
   if (name == "checker") return TexturePattern::Checker;
-  throw engine::EngineError("unknown texture pattern \"" + name +
-                            "\" (wood, tiles, carpet, concrete or checker)");
+  throw engine::EngineError("unknown texture pattern \"" + name + "\" (wood, tiles, carpet, concrete or checker)");
 }
 
 }  // namespace render

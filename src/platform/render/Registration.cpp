@@ -42,7 +42,9 @@ void registerComponents() {
       .field("depth", &Camera::depth)
       .field("backgroundColor", &Camera::backgroundColor);
   t.component<CameraBackground>("CameraBackground");
-  t.component<MeshRenderer>("MeshRenderer").field("mesh", &MeshRenderer::mesh).field("material", &MeshRenderer::material);
+  t.component<MeshRenderer>("MeshRenderer")
+      .field("mesh", &MeshRenderer::mesh)
+      .field("material", &MeshRenderer::material);
   t.component<Light>("Light")
       .field("color", &Light::color)
       .field("intensity", &Light::intensity)

@@ -105,8 +105,8 @@ const Renderer::GpuMesh& Renderer::gpuMesh(const Mesh& mesh) {
   gpu.indexCount = static_cast<GLsizei>(mesh->indices.size());
   glBindVertexArray(gpu.vertexArray.get());
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.get());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
-               mesh->vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)), mesh->vertices.data(),
+               GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.get());
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
                mesh->indices.data(), GL_STATIC_DRAW);
@@ -169,8 +169,8 @@ void Renderer::draw(FrameTarget& target, const CameraView& camera, const Scene3D
   const Lighting& light = scene.lighting;
   const engine::Vec3 toLight = (-light.direction).normalized();
   glUniform3f(m_uniforms.toLight, toLight.x, toLight.y, toLight.z);
-  setColor(m_uniforms.lightColor, {light.color.r * light.intensity, light.color.g * light.intensity,
-                                   light.color.b * light.intensity, 1});
+  setColor(m_uniforms.lightColor,
+           {light.color.r * light.intensity, light.color.g * light.intensity, light.color.b * light.intensity, 1});
   setColor(m_uniforms.ambient, light.ambient);
   glUniform1i(m_uniforms.texture, 0);
   glActiveTexture(GL_TEXTURE0);

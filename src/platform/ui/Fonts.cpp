@@ -50,7 +50,7 @@ struct Fonts::Face {
   struct Glyph {
     int page = -1;
     int x = 0, y = 0, width = 0, height = 0;  // in the atlas
-    int left = 0, top = 0;                     // bitmap offset from the pen, y up
+    int left = 0, top = 0;                    // bitmap offset from the pen, y up
     float advance = 0;
   };
 
@@ -211,12 +211,12 @@ TextLayout Fonts::layout(const std::string& font, float size, int pixels, const 
       if (g.page >= 0) {
         const auto page = static_cast<std::size_t>(g.page);
         const float inv = 1.0f / kAtlasSize;
-        out.glyphs.push_back({{pen + static_cast<float>(g.left) * scale,
-                               baseline + static_cast<float>(g.top - g.height) * scale,
-                               static_cast<float>(g.width) * scale, static_cast<float>(g.height) * scale},
-                              {static_cast<float>(g.x) * inv, static_cast<float>(g.y) * inv},
-                              {static_cast<float>(g.x + g.width) * inv, static_cast<float>(g.y + g.height) * inv},
-                              f.pages[page]});
+        out.glyphs.push_back(
+            {{pen + static_cast<float>(g.left) * scale, baseline + static_cast<float>(g.top - g.height) * scale,
+              static_cast<float>(g.width) * scale, static_cast<float>(g.height) * scale},
+             {static_cast<float>(g.x) * inv, static_cast<float>(g.y) * inv},
+             {static_cast<float>(g.x + g.width) * inv, static_cast<float>(g.y + g.height) * inv},
+             f.pages[page]});
       }
       pen += g.advance * scale;
     }

@@ -88,8 +88,8 @@ class GameView::Pass {
     for (const GuiLabel& l : labels) {
       const Rect upward{l.rect.x, static_cast<float>(screen.height) - l.rect.y - l.rect.height, l.rect.width,
                         l.rect.height};
-      text(pixels, l.text, l.style.font, static_cast<float>(l.style.fontSize), upward, l.style.alignment,
-           false, l.style.textColor);
+      text(pixels, l.text, l.style.font, static_cast<float>(l.style.fontSize), upward, l.style.alignment, false,
+           l.style.textColor);
     }
     painter().end();
   }
@@ -107,9 +107,9 @@ class GameView::Pass {
   }
 
   void rect(const Surface& s, Rect r, Color color, GLuint texture, Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1}) {
-    painter().quad({s.at(r.x, r.y), s.at(r.x + r.width, r.y), s.at(r.x + r.width, r.y + r.height),
-                    s.at(r.x, r.y + r.height)},
-                   uvMin, uvMax, color, texture);
+    painter().quad(
+        {s.at(r.x, r.y), s.at(r.x + r.width, r.y), s.at(r.x + r.width, r.y + r.height), s.at(r.x, r.y + r.height)},
+        uvMin, uvMax, color, texture);
   }
 
   void text(const Surface& s, const std::string& content, const std::string& font, float size, Rect r,
@@ -134,7 +134,8 @@ class GameView::Pass {
       if (auto made = builtInSprite(name)) return m_view.m_renderer.textures().get(made, render::TextureUse::Picture);
       m_view.warnOnce(m_runtime, "UI sprite '" + name + "' is unknown; drawn as a plain rectangle");
     } catch (const std::exception& e) {
-      m_view.warnOnce(m_runtime, "UI sprite '" + name + "' cannot be read (" + e.what() + "); drawn as a plain rectangle");
+      m_view.warnOnce(m_runtime,
+                      "UI sprite '" + name + "' cannot be read (" + e.what() + "); drawn as a plain rectangle");
     }
     return white();
   }

@@ -60,7 +60,8 @@ std::shared_ptr<const render::Texture2D> builtInSprite(const std::string& name) 
   } else if (name == "rounded") {
     shape = [](float x, float y) {
       const float r = 0.2f;
-      const float dx = std::max(std::abs(x - 0.5f) - (0.5f - r), 0.0f), dy = std::max(std::abs(y - 0.5f) - (0.5f - r), 0.0f);
+      const float dx = std::max(std::abs(x - 0.5f) - (0.5f - r), 0.0f),
+                  dy = std::max(std::abs(y - 0.5f) - (0.5f - r), 0.0f);
       return dx * dx + dy * dy <= r * r;
     };
   } else if (name == "frame") {

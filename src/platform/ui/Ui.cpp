@@ -180,4 +180,3 @@ void EventSystem::inputEvents() {
 Vec2 tapPoint(const Graphic& g) { return g.screenRect().center(); }
 
 }  // namespace ui
-

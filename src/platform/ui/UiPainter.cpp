@@ -80,8 +80,8 @@ void UiPainter::quad(const std::array<engine::Vec3, 4>& corners, const std::arra
   }
   for (const int i : {0, 1, 2, 0, 2, 3}) {
     const auto k = static_cast<std::size_t>(i);
-    m_vertices.push_back({corners[k].x, corners[k].y, corners[k].z, uvs[k].x, uvs[k].y, color.r, color.g, color.b,
-                          color.a});
+    m_vertices.push_back(
+        {corners[k].x, corners[k].y, corners[k].z, uvs[k].x, uvs[k].y, color.r, color.g, color.b, color.a});
   }
 }
 

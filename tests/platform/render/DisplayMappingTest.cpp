@@ -60,8 +60,8 @@ TEST(DisplayMapping, AScreenPointAndTheCameraPixelUnderItSeeTheSameRay) {
     const DisplayMapping m(640, 480, c.screenWidth, c.screenHeight, c.orientation);
     const CameraView ar{eye, phone, m.displayIntrinsics(sensor), 1, 5000};
     const CameraView camera{eye, phone * m.sensorRotation(), sensor, 1, 5000};
-    for (const Vec2 screen : {Vec2{540, 1170}, Vec2{0, 0}, Vec2{1079.5f, 2339.5f}, Vec2{200.25f, 1900},
-                              Vec2{2300, 90}}) {
+    for (const Vec2 screen :
+         {Vec2{540, 1170}, Vec2{0, 0}, Vec2{1079.5f, 2339.5f}, Vec2{200.25f, 1900}, Vec2{2300, 90}}) {
       const Vec3 a = ar.pixelToRay(screen).direction;
       const Vec3 b = camera.pixelToRay(m.screenToCamera(screen)).direction;
       EXPECT_NEAR(a.x, b.x, 1e-5f);

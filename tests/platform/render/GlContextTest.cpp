@@ -13,7 +13,8 @@ namespace {
 using GlContext = rendertest::GlTest;
 
 TEST_F(GlContext, IsOpenGlEs3AndContextsComeAndGoWithoutEndingEachOther) {
-  EXPECT_EQ(std::string(rendertest::context().version()).rfind("OpenGL ES 3", 0), 0u) << rendertest::context().version();
+  EXPECT_EQ(std::string(rendertest::context().version()).rfind("OpenGL ES 3", 0), 0u)
+      << rendertest::context().version();
   ASSERT_NE(std::getenv("LP_NUM_THREADS"), nullptr) << "the rasteriser's threads are set";
 
   {

@@ -133,9 +133,9 @@ TEST(Mesh, BadDataSaysWhatIsWrong) {
 }
 
 TEST(ProceduralTexture, TheSameSeedGivesTheSamePixelsAndAnotherSeedOthers) {
-  for (const auto pattern : {render::TexturePattern::Wood, render::TexturePattern::Tiles,
-                             render::TexturePattern::Carpet, render::TexturePattern::Concrete,
-                             render::TexturePattern::Checker}) {
+  for (const auto pattern :
+       {render::TexturePattern::Wood, render::TexturePattern::Tiles, render::TexturePattern::Carpet,
+        render::TexturePattern::Concrete, render::TexturePattern::Checker}) {
     SCOPED_TRACE(static_cast<int>(pattern));
     const render::ProceduralTexture a{pattern, 7, 64, {}};
     const auto first = a.generate(), again = a.generate();

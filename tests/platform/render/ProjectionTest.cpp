@@ -4,9 +4,8 @@
 #include <limits>
 #include <span>
 
-#include "platform/engine/Error.h"
-
 #include "GlTestSupport.h"
+#include "platform/engine/Error.h"
 #include "platform/render/CameraView.h"
 #include "platform/render/FrameTarget.h"
 
@@ -37,8 +36,8 @@ TEST_F(ProjectionGl, AMarkerIsDrawnOnThePixelItsPointProjectsTo) {
         render::Scene3D scene;
         scene.items.push_back(rendertest::item(MeshShape::box({2, 2, 2}), point, rendertest::unlit({1, 0, 0, 1})));
         renderer().draw(target, view, scene, {.flipRows = flipRows});
-        const auto found = rendertest::centroid(rendertest::readBack(target),
-                                                [](render::Color32 c) { return c.r > 128; });
+        const auto found =
+            rendertest::centroid(rendertest::readBack(target), [](render::Color32 c) { return c.r > 128; });
         ASSERT_TRUE(found) << "marker at " << point.x << ", " << point.y << ", " << point.z;
         const float expectedRow = flipRows ? 480 - expected->y : expected->y;
         EXPECT_NEAR(found->x, expected->x, 0.35f);
@@ -77,7 +76,8 @@ TEST(Projection, TheRayThroughAPixelMeetsTheFloorWhereThatPixelLooks) {
 TEST_F(ProjectionGl, TheDepthImageHoldsTheDistanceAlongTheViewAxis) {
   const CameraView view = rendertest::roomCamera(320, 240);
   render::Scene3D scene;
-  scene.items.push_back(rendertest::item(MeshShape::plane({400, 400}), {0, 0, 100}, rendertest::unlit({0.5f, 0.5f, 0.5f, 1})));
+  scene.items.push_back(
+      rendertest::item(MeshShape::plane({400, 400}), {0, 0, 100}, rendertest::unlit({0.5f, 0.5f, 0.5f, 1})));
   scene.items.push_back(rendertest::item(MeshShape::box({40, 40, 40}), {0, 20, 60}, rendertest::unlit({1, 0, 0, 1})));
   render::OffscreenTarget target(320, 240);
   renderer().draw(target, view, scene);

@@ -84,7 +84,8 @@ TEST_F(SceneDrawing, BlendedSurfacesGoOverOpaqueOnesFarthestFirstAndLeaveTheDept
 }
 
 TEST_F(SceneDrawing, TexturesComeFromPatternsFilesAndPicturesAndRepeat) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("wr_tex_" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("wr_tex_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   render::Texture2D file(1, 1, render::TextureFormat::RGB24);
   file.rawTextureData()[0] = 10, file.rawTextureData()[1] = 200, file.rawTextureData()[2] = 30;
@@ -141,7 +142,7 @@ TEST_F(SceneDrawing, MeshRenderersFromSceneDataAreDrawnAtTheirObjectsPose) {
     {"name": "Sun", "rotation": {"euler": [90, 0, 0]}, "components": [
       {"type": "Light", "intensity": 0.6, "ambient": [0.2, 0.2, 0.2]}]}
   ])"),
-                         nullptr, "test scene");
+                        nullptr, "test scene");
   const render::Scene3D scene = render::collectScene(runtime);
   ASSERT_EQ(scene.items.size(), 2u) << "the inactive object's renderer is left out";
   EXPECT_NEAR(scene.lighting.direction.y, -1, 1e-5f) << "the light shines along its object's +Z";
@@ -158,7 +159,8 @@ TEST_F(SceneDrawing, MeshRenderersFromSceneDataAreDrawnAtTheirObjectsPose) {
   } parts[] = {{{-15, 0, 0}, 255, 0}, {{15, 0, 0}, 0, 255}};
   for (const auto& part : parts) {
     const auto expected = view.worldToPixel(toy.transformPoint(part.local));
-    const auto found = rendertest::centroid(p, [&](render::Color32 c) { return rendertest::near(c, part.r, 0, part.b); });
+    const auto found =
+        rendertest::centroid(p, [&](render::Color32 c) { return rendertest::near(c, part.r, 0, part.b); });
     ASSERT_TRUE(expected && found);
     EXPECT_NEAR(found->x, expected->x, 1.0f);
     EXPECT_NEAR(found->y, expected->y, 1.0f);

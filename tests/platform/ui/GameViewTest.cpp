@@ -116,7 +116,8 @@ TEST_F(GameViewTest, TheCameraPictureThenTheSceneThenTheUi) {
     {"name": "Canvas", "components": [{"type": "Canvas", "uiScaleMode": "ConstantPixelSize"}], "children": [
       {"name": "Panel", "components": [{"type": "Image", "rect": [0, 0, 108, 234], "color": [0, 0, 1, 1]}]}]}])");
   auto green = std::make_shared<render::Texture2D>(8, 8);
-  for (std::size_t i = 0; i < green->rawTextureData().size(); i += 4) green->rawTextureData()[i + 1] = 255, green->rawTextureData()[i + 3] = 255;
+  for (std::size_t i = 0; i < green->rawTextureData().size(); i += 4)
+    green->rawTextureData()[i + 1] = 255, green->rawTextureData()[i + 3] = 255;
   green->apply();
   rt.find("AR Camera")->getComponent<render::CameraBackground>()->setPicture(green);
 
@@ -209,7 +210,8 @@ TEST_F(GameViewTest, ImmediateLabelsAreDrawnFromTheTopLeftOnTopOfEverything) {
   auto& gui = rt.system<ui::ImmediateGui>();
   gui.onGui().add([](ui::ImmediateGui&) { throw engine::EngineError("no label today"); });
   gui.onGui().add([](ui::ImmediateGui& g) {
-    g.label({0, 0, kWidth, kHeight * 2 / 100}, "16.7 ms (60 fps)", {ui::TextAnchor::UpperLeft, kHeight * 2 / 50, {0, 0, 0.5f, 1}});
+    g.label({0, 0, kWidth, kHeight * 2 / 100}, "16.7 ms (60 fps)",
+            {ui::TextAnchor::UpperLeft, kHeight * 2 / 50, {0, 0, 0.5f, 1}});
   });
   const auto box = changed(before, picture());
   ASSERT_TRUE(box);
