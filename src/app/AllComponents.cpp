@@ -4,6 +4,7 @@
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
+#include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
@@ -19,6 +20,7 @@ void registerAllComponents() {
   render::registerComponents();
   ui::registerComponents();
   physics::registerComponents();
+  destruction::registerComponents();
   media::registerComponents();
   persistence::registerComponents();
   registerCoreComponents();
