@@ -41,12 +41,14 @@ GLuint GpuTextures::get(const TextureSource& source, TextureUse use) {
     return m_procedural.back().second.get();
   }
   if (const auto* file = std::get_if<std::filesystem::path>(&source)) {
+    if (m_unreadable.contains(*file)) return white();
     auto& texture = m_files[{*file, use}];
     if (!texture) {
       try {
         upload(*loadPng(*file), use, texture);
       } catch (...) {
         m_files.erase({*file, use});
+        m_unreadable.insert(*file);
         throw;
       }
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,8 @@ class GpuTextures {
 
   // White, for surfaces without a texture.
   GLuint white() const { return m_white.get(); }
-  // Fails with an engine error when a PNG file cannot be read or a procedural texture is invalid.
+  // Fails with an engine error when a PNG file cannot be read (the first time; white after
+  // that) or a procedural texture is invalid.
   GLuint get(const TextureSource& source, TextureUse use);
   GLuint get(const std::shared_ptr<const Texture2D>& picture, TextureUse use);
   // Lets go of the copies of pictures that no longer live.
@@ -40,6 +42,7 @@ class GpuTextures {
   gl::Texture m_white;
   std::vector<std::pair<std::pair<ProceduralTexture, TextureUse>, gl::Texture>> m_procedural;
   std::map<std::pair<std::filesystem::path, TextureUse>, gl::Texture> m_files;
+  std::set<std::filesystem::path> m_unreadable;
   std::map<std::pair<const Texture2D*, TextureUse>, PictureCopy> m_pictures;
 };
 

@@ -110,6 +110,7 @@ SurfaceMaterial materialFromJson(const Json& j, const std::filesystem::path& bas
       readIf(t, "seed", p.seed);
       readIf(t, "size", p.size);
       readIf(t, "colors", p.colors);
+      if (p.size < 8 || p.size > 4096) engine::throwFieldError(t, "a procedural texture of 8 to 4096 pixels");
       m.texture = std::move(p);
     } else if (!t.is_null()) {
       engine::throwFieldError(t, "a texture file name or a procedural texture");

@@ -192,7 +192,11 @@ void GameView::draw(engine::Runtime& runtime, render::FrameTarget& target) {
     target.bind(true, false);
     pass.background(*camera);
     const render::CameraView view = camera->view(target.width(), target.height());
-    m_renderer.draw(target, view, render::collectScene(runtime), {.clear = render::DrawOptions::Clear::None});
+    try {
+      m_renderer.draw(target, view, render::collectScene(runtime), {.clear = render::DrawOptions::Clear::None});
+    } catch (const std::exception& e) {
+      warnOnce(runtime, std::string("the 3D scene is not drawn: ") + e.what());
+    }
     cameraViewProjection = view.projectionMatrix() * view.viewMatrix();
   }
 

@@ -121,6 +121,7 @@ TEST(Mesh, BadDataSaysWhatIsWrong) {
       {R"({"parts": []})", "a list of mesh parts"},
       {R"({"parts": [{"shape": "box", "material": {"texture": {"pattern": "marble"}}}]})", "unknown texture pattern"},
       {R"({"parts": [{"shape": "box", "material": {"color": "red"}}]})", "color"},
+      {R"({"parts": [{"shape": "box", "material": {"texture": {"pattern": "wood", "size": 9000}}}]})", "8 to 4096"},
   };
   for (const auto& c : cases) {
     try {

@@ -122,6 +122,7 @@ TEST_F(SceneDrawing, TexturesComeFromPatternsFilesAndPicturesAndRepeat) {
   EXPECT_NEAR(changesAlongTheMiddleRow(drawWith(checker, {2, 2})), 2 * once, 2);
 
   EXPECT_THROW(drawWith(dir / "missing.png"), engine::EngineError);
+  EXPECT_TRUE(rendertest::near(drawWith(dir / "missing.png").at(32, 32), 255, 255, 255)) << "then drawn plain";
   std::filesystem::remove_all(dir);
 }
 
