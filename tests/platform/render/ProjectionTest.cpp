@@ -22,26 +22,26 @@ using ProjectionGl = rendertest::GlTest;
 
 TEST_F(ProjectionGl, AMarkerIsDrawnOnThePixelItsPointProjectsTo) {
   const CameraView views[] = {
-      rendertest::roomCamera(),
+      rendertest::roomCamera(320, 240),
       // Explicit intrinsics with the principal point off centre, camera rolled.
-      {{-40, 90, -120}, engine::Quat::euler(30, 15, 10), {520, 500, 300, 260, 640, 480}, 1, 3000},
+      {{-40, 90, -120}, engine::Quat::euler(30, 15, 10), {260, 250, 150, 130, 320, 240}, 1, 3000},
   };
   const Vec3 points[] = {{0, 0, 60}, {-60, 0, 20}, {70, 30, 150}, {0, 10, -40}};
-  render::OffscreenTarget target(640, 480, render::OffscreenTarget::Contents::Color);
+  render::OffscreenTarget target(320, 240, render::OffscreenTarget::Contents::Color);
   for (const CameraView& view : views) {
     for (const Vec3 point : points) {
       const auto expected = view.worldToPixel(point);
       ASSERT_TRUE(expected);
       for (const bool flipRows : {false, true}) {
         render::Scene3D scene;
-        scene.items.push_back(rendertest::item(MeshShape::box({2, 2, 2}), point, rendertest::unlit({1, 0, 0, 1})));
+        scene.items.push_back(rendertest::item(MeshShape::sphere(5, 32), point, rendertest::unlit({1, 0, 0, 1})));
         renderer().draw(target, view, scene, {.flipRows = flipRows});
         const auto found =
             rendertest::centroid(rendertest::readBack(target), [](render::Color32 c) { return c.r > 128; });
         ASSERT_TRUE(found) << "marker at " << point.x << ", " << point.y << ", " << point.z;
-        const float expectedRow = flipRows ? 480 - expected->y : expected->y;
-        EXPECT_NEAR(found->x, expected->x, 0.35f);
-        EXPECT_NEAR(found->y, expectedRow, 0.35f) << (flipRows ? "rows flipped" : "bottom row first");
+        const float expectedRow = flipRows ? 240 - expected->y : expected->y;
+        EXPECT_NEAR(found->x, expected->x, 0.25f);
+        EXPECT_NEAR(found->y, expectedRow, 0.25f) << (flipRows ? "rows flipped" : "bottom row first");
       }
     }
   }
