@@ -8,6 +8,7 @@
 #include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
@@ -17,6 +18,7 @@
 namespace wreckroom {
 
 void registerAllComponents() {
+  render::registerComponents();
   ui::registerComponents();
   physics::registerComponents();
   ar::registerComponents();
