@@ -395,6 +395,28 @@ class Small {
     for (std::int32_t& v : values) v = static_cast<std::int32_t>(m_random() % 4001) - 2000;
     return b.constant(name, {n}, std::span<const std::int32_t>(values), mw::Quant{scale, 0});
   }
+  int s8(const std::string& name, const std::vector<std::int32_t>& shape, mw::Quant q) {
+    return b.tensor(name, mw::TensorType::Int8, shape, q);
+  }
+  // Symmetric int8 weights, one scale per index along `axis` (the output channels).
+  int weightsS8PerChannel(const std::string& name, const std::vector<std::int32_t>& shape, int axis,
+                          std::vector<float>* scales) {
+    Bytes bytes(count(shape));
+    for (std::uint8_t& v : bytes) v = static_cast<std::uint8_t>(static_cast<std::int8_t>(m_random() % 255 - 127));
+    const auto channels = static_cast<std::size_t>(shape[static_cast<std::size_t>(axis)]);
+    scales->clear();
+    for (std::size_t c = 0; c < channels; ++c) scales->push_back(0.002f * static_cast<float>(1 + c % 5));
+    return b.constant(name, mw::TensorType::Int8, shape, bytes,
+                      mw::ChannelQuant{*scales, std::vector<std::int64_t>(channels, 0), axis});
+  }
+  int biasI32PerChannel(const std::string& name, float inputScale, const std::vector<float>& weightScales) {
+    std::vector<std::int32_t> values(weightScales.size());
+    std::vector<float> scales;
+    for (std::int32_t& v : values) v = static_cast<std::int32_t>(m_random() % 4001) - 2000;
+    for (const float w : weightScales) scales.push_back(inputScale * w);
+    return b.constant(name, {static_cast<std::int32_t>(values.size())}, std::span<const std::int32_t>(values),
+                      mw::ChannelQuant{scales, std::vector<std::int64_t>(scales.size(), 0), 0});
+  }
   int constF32(const std::string& name, const std::vector<std::int32_t>& shape) {
     std::uniform_real_distribution<float> d(-0.5f, 0.5f);
     std::vector<float> values(count(shape));
@@ -510,6 +532,145 @@ const SmallCase kSmallCases[] = {
        m.b.inputs({in});
        m.b.outputs({real, back});
      }},
+    {"MulOfDifferentScalesRelu",
+     [](Small& m) {
+       const int a = m.u8("a", {1, 5, 5, 4}, {0.05f, 100}), c = m.u8("b", {1, 5, 5, 4}, {0.02f, 140});
+       const int out = m.u8("out", {1, 5, 5, 4}, {0.08f, 30});
+       m.b.mul(a, c, out, mw::Activation::Relu);
+       m.b.inputs({a, c});
+       m.b.outputs({out});
+     }},
+    {"MulBroadcastPerChannel",
+     [](Small& m) {
+       const int a = m.u8("a", {1, 4, 4, 3}, {0.05f, 100}), c = m.u8("b", {3}, {0.01f, 0});
+       const int out = m.u8("out", {1, 4, 4, 3}, {0.03f, 128});
+       m.b.mul(a, c, out);
+       m.b.inputs({a, c});
+       m.b.outputs({out});
+     }},
+    {"SubRelu6",
+     [](Small& m) {
+       const int a = m.u8("a", {1, 5, 5, 4}, {0.05f, 100}), c = m.u8("b", {1, 5, 5, 4}, {0.02f, 140});
+       const int out = m.u8("out", {1, 5, 5, 4}, kRelu6);
+       m.b.sub(a, c, out, mw::Activation::Relu6);
+       m.b.inputs({a, c});
+       m.b.outputs({out});
+     }},
+    {"HardSwish",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 6, 6, 3}, {0.05f, 128}), out = m.u8("out", {1, 6, 6, 3}, {0.027f, 14});
+       m.b.op(mw::Builtin::HardSwish, {in}, {out});
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    // Arm NN 20.08 pads quantised tensors with byte 0, the format with the zero point: they agree
+    // where the two are the same.
+    {"PadHeightAndWidth",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 4, 4, 3}, {0.05f, 0}), out = m.u8("out", {1, 7, 7, 3}, {0.05f, 0});
+       m.b.pad(in, out, {0, 0, 1, 2, 2, 1, 0, 0});
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"MeanOverHeightAndWidthKeepingThem",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 5, 6, 4}, {0.05f, 100}), out = m.u8("out", {1, 1, 1, 4}, {0.01f, 128});
+       m.b.mean(in, out, {1, 2}, true);
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    // Arm NN 20.08 cannot take a negative axis.
+    {"MeanOverChannelsDroppingThem",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 3, 4, 6}, {0.05f, 100}), out = m.u8("out", {1, 3, 4}, {0.02f, 128});
+       m.b.mean(in, out, {3}, false);
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    // Arm NN 20.08 samples resizes with centred pixels differently from the format's rule (the
+    // runtime's own operator tests check those against the rule itself), and rounds the nearest
+    // neighbour of aligned corners down: only the cases it reads as the format does are here.
+    {"ResizeBilinearAlignedCorners",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 4, 5, 3}, kImage), out = m.u8("out", {1, 7, 9, 3}, kImage);
+       m.b.resizeBilinear(in, out, 7, 9, {.alignCorners = true});
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"ResizeBilinearLegacy",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 4, 5, 3}, kImage), out = m.u8("out", {1, 6, 8, 3}, kImage);
+       m.b.resizeBilinear(in, out, 6, 8);
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"ResizeNearestNeighbor",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 4, 5, 3}, kImage), out = m.u8("out", {1, 8, 10, 3}, kImage);
+       m.b.resizeNearestNeighbor(in, out, 8, 10);
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"StridedSliceWithStepsAndMasks",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 6, 7, 4}, kImage), out = m.u8("out", {1, 2, 7, 3}, kImage);
+       m.b.stridedSlice(in, out, {0, 1, 5, 1}, {1, 5, 0, 4}, {1, 2, 1, 1}, {.begin = 4, .end = 4});
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"StridedSliceBackwardsDroppingADimension",
+     [](Small& m) {
+       const int in = m.u8("in", {1, 6, 7, 4}, kImage), out = m.u8("out", {1, 3, 4}, kImage);
+       m.b.stridedSlice(in, out, {0, -1, 2, 0}, {1, 0, 3, 4}, {1, -2, 1, 1}, {.shrink = 4});
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    // int8: per-channel filters, as the converter's full-integer models have them.
+    {"Int8ConvolutionPerChannelRelu6",
+     [](Small& m) {
+       const mw::Quant in8{1.0f / 128, 0}, out8{6.0f / 255, -128};
+       const int in = m.s8("in", {1, 9, 9, 3}, in8), out = m.s8("out", {1, 5, 5, 6}, out8);
+       std::vector<float> scales;
+       const int w = m.weightsS8PerChannel("w", {6, 3, 3, 3}, 0, &scales);
+       m.b.conv2d(in, w, m.biasI32PerChannel("b", in8.scale, scales), out,
+                  {.strideH = 2, .strideW = 2, .activation = mw::Activation::Relu6});
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"Int8DepthwisePerChannel",
+     [](Small& m) {
+       const mw::Quant in8{0.05f, -10}, out8{0.03f, 5};
+       const int in = m.s8("in", {1, 8, 8, 4}, in8), out = m.s8("out", {1, 8, 8, 4}, out8);
+       std::vector<float> scales;
+       const int w = m.weightsS8PerChannel("w", {1, 3, 3, 4}, 3, &scales);
+       m.b.depthwiseConv2d(in, w, m.biasI32PerChannel("b", in8.scale, scales), out);
+       m.b.inputs({in});
+       m.b.outputs({out});
+     }},
+    {"Int8AddMulAndPools",
+     [](Small& m) {
+       const int a = m.s8("a", {1, 6, 6, 3}, {0.05f, -20}), c = m.s8("b", {1, 6, 6, 3}, {0.02f, 12});
+       const int sum = m.s8("sum", {1, 6, 6, 3}, {0.06f, -30}), product = m.s8("product", {1, 6, 6, 3}, {0.05f, 0});
+       m.b.add(a, c, sum);
+       m.b.mul(a, c, product);
+       const int avg = m.s8("avg", {1, 3, 3, 3}, {0.06f, -30}), max = m.s8("max", {1, 3, 3, 3}, {0.06f, -30});
+       m.b.averagePool2d(sum, avg);
+       m.b.maxPool2d(sum, max);
+       m.b.inputs({a, c});
+       m.b.outputs({sum, product, avg, max});
+     }},
+    {"Int8LogisticConcatenationAndQuantize",
+     [](Small& m) {
+       const int in = m.s8("in", {1, 4, 4, 3}, {0.1f, 0}), sig = m.s8("sigmoid", {1, 4, 4, 3}, {1.0f / 256, -128});
+       m.b.op(mw::Builtin::Logistic, {in}, {sig});
+       const int both = m.s8("both", {1, 4, 4, 6}, {0.1f, 0});
+       m.b.concatenation({in, sig}, both, 3);
+       const int bytes = m.u8("bytes", {1, 4, 4, 6}, {0.1f, 128}), real = m.f32("real", {1, 4, 4, 3});
+       m.b.op(mw::Builtin::Quantize, {both}, {bytes});
+       m.b.op(mw::Builtin::Dequantize, {in}, {real});
+       m.b.inputs({in});
+       m.b.outputs({sig, both, bytes, real});
+     }},
     // Floats, every result an output: conv (relu), depthwise (relu6), add, both pools,
     // concatenation, reshape, logistic.
     {"FloatChain",
@@ -531,6 +692,25 @@ const SmallCase kSmallCases[] = {
        m.b.op(mw::Builtin::Logistic, {flat}, {sig});
        m.b.inputs({in});
        m.b.outputs({conv, dw, sum, avg, max, both, flat, sig});
+     }},
+    // Floats through the operators of the newer detectors.
+    {"FloatNewerOperators",
+     [](Small& m) {
+       const int in = m.f32("in", {1, 6, 6, 4}), scale = m.constF32("scale", {4});
+       const int product = m.f32("product", {1, 6, 6, 4}), difference = m.f32("difference", {1, 6, 6, 4});
+       m.b.mul(in, scale, product);
+       m.b.sub(product, in, difference, mw::Activation::Relu);
+       const int swish = m.f32("swish", {1, 6, 6, 4}), padded = m.f32("padded", {1, 8, 7, 4});
+       m.b.op(mw::Builtin::HardSwish, {difference}, {swish});
+       m.b.pad(swish, padded, {0, 0, 1, 1, 0, 1, 0, 0});
+       const int mean = m.f32("mean", {1, 1, 1, 4}), up = m.f32("up", {1, 12, 12, 4}), near = m.f32("near", {1, 3, 9, 4});
+       m.b.mean(padded, mean, {1, 2}, true);
+       m.b.resizeBilinear(in, up, 12, 12, {.alignCorners = true});
+       m.b.resizeNearestNeighbor(in, near, 3, 9);
+       const int slice = m.f32("slice", {1, 3, 2, 4});
+       m.b.stridedSlice(up, slice, {0, 2, 1, 0}, {1, 11, 5, 4}, {1, 3, 2, 1});
+       m.b.inputs({in});
+       m.b.outputs({product, difference, swish, padded, mean, up, near, slice});
      }},
 };
 

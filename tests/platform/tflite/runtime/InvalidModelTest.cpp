@@ -113,17 +113,58 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CannotRun,
     ::testing::Values(
         ModelCase{"UnsupportedBuiltinOperator",
-                  [] { return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.op(mw::Builtin::Mul, {in, in}, {out}); }); },
-                  "operator MUL is not supported"},
+                  [] { return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.op(mw::Builtin::Tanh, {in}, {out}); }); },
+                  "operator TANH is not supported"},
         ModelCase{"UnsupportedCustomOperator",
                   [] { return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.custom("MyOwnOperator", {in}, {out}); }); },
                   "operator MyOwnOperator is not supported"},
-        ModelCase{"Int8Tensors",
+        ModelCase{"Int16Tensors",
                   [] {
                     return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.op(mw::Builtin::Relu, {in}, {out}); },
-                                       TensorType::Int8);
+                                       TensorType::Int16);
                   },
-                  "has type INT8, which is not supported"},
+                  "has type INT16, which is not supported"},
+        ModelCase{"PerChannelActivations",
+                  [] {
+                    mw::ModelBuilder b;
+                    const int in = b.tensor("in", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    const std::vector<std::uint8_t> bytes(8);
+                    const int other = b.constant("other", TensorType::Int8, {1, 2, 2, 2}, bytes,
+                                                 mw::ChannelQuant{{0.1f, 0.2f}, {0, 0}, 3});
+                    const int out = b.tensor("out", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    b.add(in, other, out);
+                    b.inputs({in});
+                    b.outputs({out});
+                    return b.finish();
+                  },
+                  "ADD: tensor 'other' is quantised per channel, which ADD does not take"},
+        ModelCase{"PerChannelScalesThatDoNotFitTheShape",
+                  [] {
+                    mw::ModelBuilder b;
+                    const int in = b.tensor("in", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    const std::vector<std::uint8_t> bytes(2 * 3 * 3 * 2);
+                    const int filter = b.constant("filter", TensorType::Int8, {2, 3, 3, 2}, bytes,
+                                                  mw::ChannelQuant{{0.1f, 0.2f, 0.3f}, {0, 0, 0}, 0});
+                    const int out = b.tensor("out", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    b.conv2d(in, filter, -1, out);
+                    b.inputs({in});
+                    b.outputs({out});
+                    return b.finish();
+                  },
+                  "'filter' of shape [2,3,3,2] has 3 scales along dimension 0"},
+        ModelCase{"Int8FilterWithAZeroPoint",
+                  [] {
+                    mw::ModelBuilder b;
+                    const int in = b.tensor("in", TensorType::Int8, {1, 4, 4, 2}, mw::Quant{0.1f, 0});
+                    const std::vector<std::uint8_t> bytes(2 * 3 * 3 * 2);
+                    const int filter = b.constant("filter", TensorType::Int8, {2, 3, 3, 2}, bytes, mw::Quant{0.1f, 3});
+                    const int out = b.tensor("out", TensorType::Int8, {1, 4, 4, 2}, mw::Quant{0.1f, 0});
+                    b.conv2d(in, filter, -1, out);
+                    b.inputs({in});
+                    b.outputs({out});
+                    return b.finish();
+                  },
+                  "CONV_2D: an int8 filter must have zero point 0"},
         ModelCase{"AnUnusedFloat16Tensor",
                   [] {
                     return oneOperator([](mw::ModelBuilder& b, int in, int out) {
