@@ -1,7 +1,6 @@
 #include "modelwriter/ModelWriter.h"
 
 #include <flatbuffers/flexbuffers.h>
-#include <tflite_schema/model_generated.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +8,9 @@
 #include <set>
 #include <stdexcept>
 
-namespace wreckroom::modelwriter {
+#include "ModelFile.h"
 
-namespace schema = wreckroom::tflite_schema;
+namespace wreckroom::modelwriter {
 
 namespace {
 
@@ -20,6 +19,8 @@ constexpr std::int32_t kFirstExtendedCode = 127;  // codes from here on live onl
 
 schema::ActivationFunctionType activation(Activation a) { return static_cast<schema::ActivationFunctionType>(a); }
 schema::Padding padding(Padding p) { return static_cast<schema::Padding>(p); }
+
+}  // namespace
 
 std::vector<std::uint8_t> pack(const schema::ModelT& model) {
   flatbuffers::FlatBufferBuilder builder;
@@ -34,8 +35,6 @@ std::unique_ptr<schema::ModelT> unpack(std::span<const std::uint8_t> bytes) {
   if (model->subgraphs.empty()) throw std::runtime_error("the model has no subgraph");
   return model;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> detectionOptionsBytes(const DetectionOptions& o) {
   flexbuffers::Builder fbb;
@@ -349,6 +348,13 @@ std::vector<std::uint8_t> withOutputs(std::span<const std::uint8_t> bytes, const
   }
   graph.operators = std::move(kept);
   return pack(*model);
+}
+
+std::vector<std::int32_t> inputShape(std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<schema::ModelT> model = unpack(bytes);
+  const schema::SubGraphT& graph = *model->subgraphs[0];
+  if (graph.inputs.empty()) throw std::runtime_error("the model has no input");
+  return graph.tensors.at(static_cast<std::size_t>(graph.inputs[0]))->shape;
 }
 
 std::vector<int> postProcessInputs(std::span<const std::uint8_t> bytes, std::size_t count) {

@@ -170,11 +170,10 @@ class ModelBuilder {
 
 std::vector<std::uint8_t> withOutputs(std::span<const std::uint8_t> model, const std::vector<int>& outputs);
 
+// The shape of the model's first input as the file gives it.
+std::vector<std::int32_t> inputShape(std::span<const std::uint8_t> model);
+
 // The first `count` input tensors of the model's first detection post-processing operator.
 std::vector<int> postProcessInputs(std::span<const std::uint8_t> model, std::size_t count);
-
-// The names of the built-in demo models and their files.
-std::vector<std::string> demoModelNames();
-std::vector<std::uint8_t> demoModel(const std::string& name);  // throws std::invalid_argument
 
 }  // namespace wreckroom::modelwriter

@@ -1,5 +1,6 @@
 // Files that are not models, and models the runtime cannot run: no model or no interpreter, with
 // a message that says why.
+#include <modelwriter/Calibration.h>
 #include <modelwriter/ModelWriter.h>
 
 #include <functional>
@@ -13,11 +14,15 @@ namespace {
 namespace mw = wreckroom::modelwriter;
 using mw::TensorType;
 
-Bytes shared() { return readFile(WR_SHARED_MODEL); }
+const Bytes& detector() {
+  static const Bytes file = mw::demoModel("small-ssd-uint8");
+  return file;
+}
 
-Bytes truncated(std::size_t keep) {
-  Bytes b = shared();
-  b.resize(keep);
+// The detector's first bytes: `keep` of them, or all but -`keep` when negative.
+Bytes truncated(std::ptrdiff_t keep) {
+  Bytes b = detector();
+  b.resize(keep >= 0 ? static_cast<std::size_t>(keep) : b.size() - static_cast<std::size_t>(-keep));
   return b;
 }
 
@@ -64,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"Empty", [] { return Bytes(); }, "the model is empty"},
         ModelCase{"OnlyTheHeader", [] { return truncated(8); }, "FlatBuffers verifier"},
         ModelCase{"TruncatedEarly", [] { return truncated(1000); }, "FlatBuffers verifier"},
-        ModelCase{"TruncatedHalfway", [] { return truncated(1583260); }, "FlatBuffers verifier"},
-        ModelCase{"TruncatedNearTheEnd", [] { return truncated(3166520 - 16); }, "FlatBuffers verifier"},
+        ModelCase{"TruncatedHalfway", [] { return truncated(static_cast<std::ptrdiff_t>(detector().size() / 2)); },
+                  "FlatBuffers verifier"},
+        ModelCase{"TruncatedNearTheEnd", [] { return truncated(-16); }, "FlatBuffers verifier"},
         ModelCase{"RandomBytes", [] { return randomBytes(4096, 1); }, "FlatBuffers verifier"},
         ModelCase{"RandomBytesWithTheIdentifier",
                   [] {
@@ -76,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "FlatBuffers verifier"},
         ModelCase{"WrongIdentifier",
                   [] {
-                    Bytes b = mw::demoModel("tiny-detector-uint8");
+                    Bytes b = detector();
                     std::copy_n("XXXX", 4, b.begin() + 4);
                     return b;
                   },
                   "FlatBuffers verifier"},
         ModelCase{"RootOffsetPastTheEnd",
                   [] {
-                    Bytes b = mw::demoModel("tiny-detector-uint8");
+                    Bytes b = detector();
                     b[2] = 0x7f;
                     return b;
                   },
@@ -253,7 +259,7 @@ TEST(Delegates, ANullDelegateIsLeftOutAndTheModelRunsOnTheCpu) {
   ::testing::internal::CaptureStderr();
   TfLiteInterpreterOptionsAddDelegate(options, nullptr);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("null delegate"), std::string::npos);
-  const Bytes bytes = shared();
+  const Bytes& bytes = detector();
   TfLiteModel* model = TfLiteModelCreate(bytes.data(), bytes.size());
   TfLiteInterpreter* interpreter = TfLiteInterpreterCreate(model, options);
   EXPECT_NE(interpreter, nullptr);

@@ -2,6 +2,7 @@
 // against a plain computation on the same real values. Quantised and float cases share those values
 // (they lie on the byte grid), so one reference serves both: float outputs agree to rounding,
 // uint8 outputs within one quantisation step.
+#include <modelwriter/Calibration.h>
 #include <modelwriter/ModelWriter.h>
 
 #include <algorithm>
@@ -830,7 +831,7 @@ TEST(DetectionPostProcess, KeepsOnlyTheTopDetections) {
 // ---- the demo models ------------------------------------------------------------------------------
 
 TEST(DemoModels, RunAndDetectTheirTenBoxes) {
-  for (const std::string& name : mw::demoModelNames()) {
+  for (const std::string name : {"small-ssd-uint8", "small-ssd-int8", "small-ssd-float"}) {
     SCOPED_TRACE(name);
     Loaded loaded(mw::demoModel(name));
     ASSERT_NE(loaded.interpreter(), nullptr) << loaded.messages();
@@ -848,15 +849,15 @@ TEST(DemoModels, RunAndDetectTheirTenBoxes) {
 }
 
 TEST(RawOutputs, CuttingAtThePostProcessingGivesItsInputs) {
-  const Bytes full = mw::demoModel("tiny-detector-uint8");
+  const Bytes full = mw::demoModel("small-ssd-uint8");
   const std::vector<int> feeds = mw::postProcessInputs(full, 2);
   Loaded cut(mw::withOutputs(full, feeds));
   ASSERT_NE(cut.interpreter(), nullptr) << cut.messages();
   ASSERT_EQ(TfLiteInterpreterGetOutputTensorCount(cut.interpreter()), 2);
   EXPECT_STREQ(TfLiteTensorName(cut.output(0)), "box_encodings");
   EXPECT_STREQ(TfLiteTensorName(cut.output(1)), "class_scores");
-  EXPECT_EQ(shapeOf(cut.output(0)), (Shape{1, 80, 4}));
-  EXPECT_EQ(shapeOf(cut.output(1)), (Shape{1, 80, 2}));
+  EXPECT_EQ(shapeOf(cut.output(0)), (Shape{1, 288, 4}));
+  EXPECT_EQ(shapeOf(cut.output(1)), (Shape{1, 288, 3}));
   EXPECT_THROW(mw::postProcessInputs(mw::withOutputs(full, feeds), 2), std::runtime_error);
 }
 
