@@ -19,13 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using wreckroom::test::kProbeRows;
-using wreckroom::test::kSharedLabels;
-using wreckroom::test::kSharedModel;
+using wreckroom::test::writeFile;
 
 class DetectCommandTest : public ::testing::Test {
  protected:
   fs::path dir = fs::path(::testing::TempDir()) / ("wr_detect_" + std::to_string(::getpid()));
   std::ostringstream out, err;
+  std::string detector, labels;
 
   void SetUp() override {
     fs::create_directories(dir);
@@ -39,9 +39,9 @@ class DetectCommandTest : public ::testing::Test {
     png.height = 10;
     png.format = PNG_FORMAT_RGB;
     ASSERT_TRUE(png_image_write_to_file(&png, (dir / "probe.png").c_str(), 0, rows.data(), 0, nullptr));
-    const std::vector<std::uint8_t> model = wreckroom::test::probeModel();
-    std::ofstream(dir / "probe.tflite", std::ios::binary)
-        .write(reinterpret_cast<const char*>(model.data()), static_cast<std::streamsize>(model.size()));
+    writeFile(dir / "probe.tflite", wreckroom::test::probeModel());
+    detector = writeFile(dir / "detector.tflite", wreckroom::test::builtInModel("small-ssd-uint8"));
+    labels = writeFile(dir / "labels.txt", std::string("ClownFish\nroses\n"));
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -65,7 +65,7 @@ class DetectCommandTest : public ::testing::Test {
 };
 
 TEST_F(DetectCommandTest, PrintsTheTenDetectionsOfTheUprightPicture) {
-  ASSERT_EQ(run("--model " + (dir / "probe.tflite").string() + " --labels " + kSharedLabels.string() + " " +
+  ASSERT_EQ(run("--model " + (dir / "probe.tflite").string() + " --labels " + labels + " " +
                 (dir / "probe.png").string()),
             0)
       << err.str();
@@ -93,7 +93,7 @@ TEST_F(DetectCommandTest, PrintsTheTenDetectionsOfTheUprightPicture) {
 }
 
 TEST_F(DetectCommandTest, RepeatAddsTheMedianTime) {
-  ASSERT_EQ(run("--repeat 3 --model " + kSharedModel.string() + " " + (dir / "probe.png").string()), 0) << err.str();
+  ASSERT_EQ(run("--repeat 3 --model " + detector + " " + (dir / "probe.png").string()), 0) << err.str();
   const std::vector<std::string> printed = lines();
   ASSERT_EQ(printed.size(), 11u);
   EXPECT_EQ(nlohmann::json::parse(printed[0])["label"], "?") << "no label map given";
@@ -105,7 +105,7 @@ TEST_F(DetectCommandTest, RepeatAddsTheMedianTime) {
 TEST_F(DetectCommandTest, UnreadableFilesEndWithAMessageAndExitCodeOne) {
   std::ofstream(dir / "garbage.png") << "no picture";
   std::ofstream(dir / "garbage.tflite") << "no model";
-  const std::string model = " --model " + kSharedModel.string() + " ";
+  const std::string model = " --model " + detector + " ";
   const std::string image = (dir / "probe.png").string();
   struct Case {
     std::string arguments, message;
