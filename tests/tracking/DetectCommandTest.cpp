@@ -102,33 +102,52 @@ TEST_F(DetectCommandTest, RepeatAddsTheMedianTime) {
   EXPECT_GT(timing["medianMs"].get<double>(), 0.0);
 }
 
+// Each says what is wrong with which file, and nothing else.
 TEST_F(DetectCommandTest, UnreadableFilesEndWithAMessageAndExitCodeOne) {
   std::ofstream(dir / "garbage.png") << "no picture";
   std::ofstream(dir / "garbage.tflite") << "no model";
+  fs::create_directories(dir / "folder");
   const std::string model = " --model " + detector + " ";
   const std::string image = (dir / "probe.png").string();
+  const auto at = [&](const char* name) { return (dir / name).string(); };
   struct Case {
     std::string arguments, message;
   };
   const std::vector<Case> cases{
-      {model + (dir / "missing.png").string(), "missing.png"},
-      {model + (dir / "garbage.png").string(), "garbage.png"},
-      {"--model " + (dir / "missing.tflite").string() + " " + image, "Failed to create TensorFlowLite Model"},
-      {"--model " + (dir / "garbage.tflite").string() + " " + image, "Failed to create TensorFlowLite Model"},
-      {model + "--labels " + (dir / "missing.txt").string() + " " + image, "missing.txt"},
+      {model + at("missing.png"), "PNG file " + at("missing.png") + " does not exist"},
+      {model + at("garbage.png"), at("garbage.png") + " is not a PNG file"},
+      {model + at("folder"), at("folder") + " is a folder, not a PNG file"},
+      {"--model " + at("missing.tflite") + " " + image, "model file " + at("missing.tflite") + " does not exist"},
+      {"--model " + at("folder") + " " + image, at("folder") + " is a folder, not a model file"},
+      {"--model " + at("garbage.tflite") + " " + image, "Failed to create TensorFlowLite Model"},
+      {model + "--labels " + at("missing.txt") + " " + image, "labels file " + at("missing.txt") + " does not exist"},
+      {model + "--labels " + at("folder") + " " + image, at("folder") + " is a folder, not a labels file"},
+      // A file that opens but cannot be read: the system's reason.
+      {model + "--labels /proc/self/mem " + image, "cannot read labels file /proc/self/mem: Input/output error"},
   };
   for (const Case& c : cases) {
     out.str("");
     err.str("");
     EXPECT_EQ(run(c.arguments), 1) << c.arguments;
-    EXPECT_NE(err.str().find("wreckroom detect: "), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("wreckroom detect: " + c.message), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("(0 bytes)"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
   }
+  // A file that is no model: the runtime's reason comes first.
   out.str("");
   err.str("");
-  run("--model " + (dir / "missing.tflite").string() + " " + image);
-  EXPECT_NE(err.str().find("Cannot load file://" + (dir / "missing.tflite").string()), std::string::npos) << err.str();
+  run("--model " + at("garbage.tflite") + " " + image);
+  EXPECT_NE(err.str().find("FlatBuffers verifier"), std::string::npos) << err.str();
+}
+
+TEST_F(DetectCommandTest, RepeatTakesOneRunOrMore) {
+  for (const char* repeat : {"0", "-3"}) {
+    err.str("");
+    EXPECT_NE(run("--repeat " + std::string(repeat) + " --model " + detector + " " + (dir / "probe.png").string()), 0);
+    EXPECT_NE(err.str().find("--repeat: the number of runs is 1 or more, not " + std::string(repeat)), std::string::npos)
+        << err.str();
+    EXPECT_LT(err.str().size(), 120u) << err.str();
+  }
 }
 
 }  // namespace
