@@ -97,37 +97,37 @@ std::vector<std::uint8_t> calibratedModel(std::span<const std::uint8_t> floatMod
 std::vector<Picture> calibrationPictures(int width, int height, int count, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto w = static_cast<float>(width), h = static_cast<float>(height);
   std::vector<Picture> pictures;
   for (int p = 0; p < count; ++p) {
     Picture picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    const auto pixel = [&](int x, int y) {
+      return &picture[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+    };
     // A background from one corner's colour to the opposite's, with a little noise.
     float from[3], to[3];
     for (int c = 0; c < 3; ++c) from[c] = 255 * unit(random), to[c] = 255 * unit(random);
     const float noise = 40 * unit(random);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const float t = (static_cast<float>(x) / static_cast<float>(width) + static_cast<float>(y) / static_cast<float>(height)) / 2;
+        const float t = (static_cast<float>(x) / w + static_cast<float>(y) / h) / 2;
         for (int c = 0; c < 3; ++c) {
           const float v = from[c] + (to[c] - from[c]) * t + noise * (unit(random) - 0.5f);
-          picture[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 +
-                  static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+          pixel(x, y)[c] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
         }
       }
     // Rectangles and ellipses in flat colours.
     const int shapes = 2 + static_cast<int>(random() % 5);
     for (int s = 0; s < shapes; ++s) {
-      const float cx = unit(random) * static_cast<float>(width), cy = unit(random) * static_cast<float>(height);
-      const float rx = (0.05f + 0.3f * unit(random)) * static_cast<float>(width);
-      const float ry = (0.05f + 0.3f * unit(random)) * static_cast<float>(height);
+      const float cx = unit(random) * w, cy = unit(random) * h;
+      const float rx = (0.05f + 0.3f * unit(random)) * w, ry = (0.05f + 0.3f * unit(random)) * h;
       const bool ellipse = random() % 2 == 0;
       std::uint8_t colour[3];
       for (std::uint8_t& c : colour) c = static_cast<std::uint8_t>(random() % 256);
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
           const float dx = (static_cast<float>(x) - cx) / rx, dy = (static_cast<float>(y) - cy) / ry;
-          if (ellipse ? dx * dx + dy * dy > 1 : std::abs(dx) > 1 || std::abs(dy) > 1) continue;
-          std::memcpy(&picture[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3],
-                      colour, 3);
+          if (ellipse ? dx * dx + dy * dy <= 1 : std::abs(dx) <= 1 && std::abs(dy) <= 1) std::memcpy(pixel(x, y), colour, 3);
         }
     }
     pictures.push_back(std::move(picture));
