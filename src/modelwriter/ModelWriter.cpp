@@ -264,24 +264,27 @@ void ModelBuilder::mean(int input, int output, const std::vector<std::int32_t>& 
       .builtin_options.Set(std::move(options));
 }
 
-void ModelBuilder::resizeBilinear(int input, int output, int height, int width, const ResizeOptions& o) {
+void ModelBuilder::resize(Builtin code, int input, int output, int height, int width, const ResizeOptions& o) {
   const std::vector<std::int32_t> size{height, width};
   const int sizeTensor = constant(tensorName(output) + "/size", {2}, std::span<const std::int32_t>(size));
-  schema::ResizeBilinearOptionsT options;
-  options.align_corners = o.alignCorners;
-  options.half_pixel_centers = o.halfPixelCenters;
-  m_state->addOperator(static_cast<std::int32_t>(Builtin::ResizeBilinear), {}, {input, sizeTensor}, {output})
-      .builtin_options.Set(std::move(options));
+  schema::OperatorT& op = m_state->addOperator(static_cast<std::int32_t>(code), {}, {input, sizeTensor}, {output});
+  const auto set = [&](auto options) {
+    options.align_corners = o.alignCorners;
+    options.half_pixel_centers = o.halfPixelCenters;
+    op.builtin_options.Set(std::move(options));
+  };
+  if (code == Builtin::ResizeBilinear)
+    set(schema::ResizeBilinearOptionsT());
+  else
+    set(schema::ResizeNearestNeighborOptionsT());
+}
+
+void ModelBuilder::resizeBilinear(int input, int output, int height, int width, const ResizeOptions& o) {
+  resize(Builtin::ResizeBilinear, input, output, height, width, o);
 }
 
 void ModelBuilder::resizeNearestNeighbor(int input, int output, int height, int width, const ResizeOptions& o) {
-  const std::vector<std::int32_t> size{height, width};
-  const int sizeTensor = constant(tensorName(output) + "/size", {2}, std::span<const std::int32_t>(size));
-  schema::ResizeNearestNeighborOptionsT options;
-  options.align_corners = o.alignCorners;
-  options.half_pixel_centers = o.halfPixelCenters;
-  m_state->addOperator(static_cast<std::int32_t>(Builtin::ResizeNearestNeighbor), {}, {input, sizeTensor}, {output})
-      .builtin_options.Set(std::move(options));
+  resize(Builtin::ResizeNearestNeighbor, input, output, height, width, o);
 }
 
 void ModelBuilder::stridedSlice(int input, int output, const std::vector<std::int32_t>& begin,

@@ -136,6 +136,12 @@ class Small {
     return b.constant(name, mw::TensorType::Int8, shape, bytes,
                       mw::ChannelQuant{*scales, std::vector<std::int64_t>(channels, 0), axis});
   }
+  // Symmetric int8 weights with one scale.
+  int weightsS8(const std::string& name, const std::vector<std::int32_t>& shape, float scale) {
+    Bytes bytes(count(shape));
+    for (std::uint8_t& v : bytes) v = static_cast<std::uint8_t>(static_cast<std::int8_t>(m_random() % 255 - 127));
+    return b.constant(name, mw::TensorType::Int8, shape, bytes, mw::Quant{scale, 0});
+  }
   int biasI32PerChannel(const std::string& name, float inputScale, const std::vector<float>& weightScales) {
     std::vector<std::int32_t> values(weightScales.size());
     std::vector<float> scales;
@@ -373,6 +379,18 @@ const SmallCase kSmallCases[] = {
        m.b.depthwiseConv2d(in, w, m.biasI32PerChannel("b", in8.scale, scales), out);
        m.b.inputs({in});
        m.b.outputs({out});
+     }},
+    {"Int8ConvolutionAndDepthwisePerTensor",
+     [](Small& m) {
+       const mw::Quant in8{0.05f, -10}, mid8{0.04f, -128}, out8{0.03f, 5};
+       const int in = m.s8("in", {1, 8, 8, 3}, in8), mid = m.s8("mid", {1, 8, 8, 4}, mid8);
+       m.b.conv2d(in, m.weightsS8("w", {4, 3, 3, 3}, 0.003f), m.biasI32("b", 4, in8.scale * 0.003f), mid,
+                  {.activation = mw::Activation::Relu});
+       const int out = m.s8("out", {1, 4, 4, 4}, out8);
+       m.b.depthwiseConv2d(mid, m.weightsS8("dw", {1, 3, 3, 4}, 0.01f), m.biasI32("db", 4, mid8.scale * 0.01f), out,
+                           {.strideH = 2, .strideW = 2});
+       m.b.inputs({in});
+       m.b.outputs({mid, out});
      }},
     {"Int8AddMulAndPools",
      [](Small& m) {

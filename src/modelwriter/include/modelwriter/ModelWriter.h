@@ -163,6 +163,7 @@ class ModelBuilder {
 
  private:
   std::string tensorName(int index) const;
+  void resize(Builtin code, int input, int output, int height, int width, const ResizeOptions& options);
 
   struct State;
   std::unique_ptr<State> m_state;
