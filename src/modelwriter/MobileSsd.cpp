@@ -60,7 +60,7 @@ class Weights {
 
 class Writer {
  public:
-  explicit Writer(const SsdDescription& d) : m_d(d), m_weights(d.seed) {}
+  Writer(const SsdDescription& d, const SsdWeights& given) : m_d(d), m_given(given), m_weights(d.seed) {}
 
   std::vector<std::uint8_t> build() {
     const int size = m_d.inputSize;
@@ -130,20 +130,33 @@ class Writer {
   static constexpr double kBoxHeadGain = 3, kClassHeadGain = 3, kClassBias = -2;
   static const double kReluLength;
 
+  // The given weights or, without, the drawn ones (drawn either way, so that a network's seeded
+  // weights do not depend on which were given).
+  int weights(const std::string& name, const std::vector<std::int32_t>& shape, std::vector<float> drawn) {
+    if (m_given) {
+      std::vector<float> values = m_given(name, shape);
+      if (values.size() != drawn.size())
+        throw std::invalid_argument("the weights " + name + " need " + std::to_string(drawn.size()) + " values, " +
+                                    std::to_string(values.size()) + " were given");
+      drawn = std::move(values);
+    }
+    return m_b.constant(name, shape, drawn);
+  }
+
   int conv(const std::string& name, int input, int in, int out, int k, int stride, int side, Activation activation) {
-    const int filter = m_b.constant(
+    const int filter = weights(
         name + "/weights", {out, k, k, in},
         m_weights.rows(static_cast<std::size_t>(out), static_cast<std::size_t>(k * k * in), kReluLength, false));
-    const int bias = m_b.constant(name + "/bias", {out}, m_weights.normal(static_cast<std::size_t>(out), 0.1));
+    const int bias = weights(name + "/bias", {out}, m_weights.normal(static_cast<std::size_t>(out), 0.1));
     const int output = m_b.tensor(name, TensorType::Float32, {1, side, side, out});
     m_b.conv2d(input, filter, bias, output, {.strideH = stride, .strideW = stride, .activation = activation});
     return output;
   }
 
   int depthwise(const std::string& name, int input, int channels, int stride, int side) {
-    const int filter = m_b.constant(name + "/weights", {1, 3, 3, channels},
-                                    m_weights.rows(static_cast<std::size_t>(channels), 9, kReluLength, true));
-    const int bias = m_b.constant(name + "/bias", {channels}, m_weights.normal(static_cast<std::size_t>(channels), 0.1));
+    const int filter =
+        weights(name + "/weights", {1, 3, 3, channels}, m_weights.rows(static_cast<std::size_t>(channels), 9, kReluLength, true));
+    const int bias = weights(name + "/bias", {channels}, m_weights.normal(static_cast<std::size_t>(channels), 0.1));
     const int output = m_b.tensor(name, TensorType::Float32, {1, side, side, channels});
     m_b.depthwiseConv2d(input, filter, bias, output,
                         {.strideH = stride, .strideW = stride, .activation = Activation::Relu6});
@@ -153,10 +166,9 @@ class Writer {
   // A 1 × 1 convolution over the grid, reshaped to [1, cells × anchors, depth].
   int head(const std::string& name, const Feature& f, int anchors, int depth, double gain, double biasMean) {
     const int out = anchors * depth;
-    const int filter = m_b.constant(
-        name + "/weights", {out, 1, 1, f.channels},
-        m_weights.rows(static_cast<std::size_t>(out), static_cast<std::size_t>(f.channels), gain, false));
-    const int bias = m_b.constant(name + "/bias", {out}, m_weights.normal(static_cast<std::size_t>(out), 0.2, biasMean));
+    const int filter = weights(name + "/weights", {out, 1, 1, f.channels},
+                               m_weights.rows(static_cast<std::size_t>(out), static_cast<std::size_t>(f.channels), gain, false));
+    const int bias = weights(name + "/bias", {out}, m_weights.normal(static_cast<std::size_t>(out), 0.2, biasMean));
     const int raw = m_b.tensor(name + "/raw", TensorType::Float32, {1, f.side, f.side, out});
     m_b.conv2d(f.tensor, filter, bias, raw);
     const int flat = m_b.tensor(name, TensorType::Float32, {1, f.side * f.side * anchors, depth});
@@ -165,6 +177,7 @@ class Writer {
   }
 
   const SsdDescription& m_d;
+  const SsdWeights& m_given;
   Weights m_weights;
   ModelBuilder m_b;
 };
@@ -224,6 +237,8 @@ std::vector<float> ssdAnchors(const SsdDescription& d) {
   return anchors;
 }
 
-std::vector<std::uint8_t> floatSsd(const SsdDescription& d) { return Writer(d).build(); }
+std::vector<std::uint8_t> floatSsd(const SsdDescription& d, const SsdWeights& weights) {
+  return Writer(d, weights).build();
+}
 
 }  // namespace wreckroom::modelwriter

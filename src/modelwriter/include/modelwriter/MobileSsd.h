@@ -6,6 +6,8 @@
 // so that its quantised form (modelwriter/Calibration.h) takes the picture's bytes as they are.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "modelwriter/ModelWriter.h"
@@ -39,7 +41,13 @@ struct SsdDescription {
 // The anchors (y, x, h, w per anchor) in the order the heads predict them.
 std::vector<float> ssdAnchors(const SsdDescription& d);
 
-// The float32 model file.
-std::vector<std::uint8_t> floatSsd(const SsdDescription& d);
+// The values of one of the network's weights, by name ("stem/weights", "block3/depthwise/bias",
+// "grid0/classes/weights", …) and shape, in the file's layout: filters [out, height, width, in],
+// depthwise filters [1, height, width, channels]. A trainer gives its own this way.
+using SsdWeights = std::function<std::vector<float>(const std::string& name, const std::vector<std::int32_t>& shape)>;
+
+// The float32 model file, with the given weights or, without, seeded ones drawn for a ReLU6
+// network. Throws std::invalid_argument when given weights do not fit their shape.
+std::vector<std::uint8_t> floatSsd(const SsdDescription& d, const SsdWeights& weights = {});
 
 }  // namespace wreckroom::modelwriter
