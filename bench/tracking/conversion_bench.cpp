@@ -14,10 +14,10 @@
 #include "modelwriter/Calibration.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Texture.h"
+#include "support/Timing.h"
 #include "tracking/GpuDelegate.h"
 #include "tracking/Interpreter.h"
 #include "tracking/TextureToTensor.h"
-#include "support/Timing.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ int run(int argc, char** argv) {
   options.threads = 2;
   options.gpuDelegate = std::make_unique<wreckroom::GpuDelegate>();
   wreckroom::Interpreter interpreter(
-      argc > 1 ? readFile(argv[1]) : wreckroom::modelwriter::demoModel("mobile-ssd-300-uint8"), std::move(options), log);
+      argc > 1 ? readFile(argv[1]) : wreckroom::modelwriter::demoModel("mobile-ssd-300-uint8"), std::move(options),
+      log);
   interpreter.AllocateTensors();
   interpreter.SetInputTensorData(0, std::span<const std::int8_t>(tensor.data));
   interpreter.Invoke();

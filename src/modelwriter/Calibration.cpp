@@ -57,7 +57,8 @@ TensorRanges calibrate(std::span<const std::uint8_t> floatModel, const std::vect
   std::vector<int> computed;
   {
     const std::unique_ptr<schema::ModelT> model = unpack(floatModel);
-    for (const auto& op : model->subgraphs[0]->operators) computed.insert(computed.end(), op->outputs.begin(), op->outputs.end());
+    for (const auto& op : model->subgraphs[0]->operators)
+      computed.insert(computed.end(), op->outputs.begin(), op->outputs.end());
   }
   Runtime runtime(withOutputs(floatModel, computed));
   if (TfLiteInterpreterGetInputTensorCount(runtime.interpreter) != 1)
@@ -89,8 +90,8 @@ TensorRanges calibrate(std::span<const std::uint8_t> floatModel, const std::vect
   return ranges;
 }
 
-std::vector<std::uint8_t> calibratedModel(std::span<const std::uint8_t> floatModel, const std::vector<Picture>& pictures,
-                                          const QuantiseOptions& options) {
+std::vector<std::uint8_t> calibratedModel(std::span<const std::uint8_t> floatModel,
+                                          const std::vector<Picture>& pictures, const QuantiseOptions& options) {
   return quantiseModel(floatModel, calibrate(floatModel, pictures, options.input), options);
 }
 
@@ -102,7 +103,8 @@ std::vector<Picture> calibrationPictures(int width, int height, int count, unsig
   for (int p = 0; p < count; ++p) {
     Picture picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     const auto pixel = [&](int x, int y) {
-      return &picture[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+      return &picture[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                      3];
     };
     // A background from one corner's colour to the opposite's, with a little noise.
     float from[3], to[3];
@@ -127,7 +129,8 @@ std::vector<Picture> calibrationPictures(int width, int height, int count, unsig
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
           const float dx = (static_cast<float>(x) - cx) / rx, dy = (static_cast<float>(y) - cy) / ry;
-          if (ellipse ? dx * dx + dy * dy <= 1 : std::abs(dx) <= 1 && std::abs(dy) <= 1) std::memcpy(pixel(x, y), colour, 3);
+          if (ellipse ? dx * dx + dy * dy <= 1 : std::abs(dx) <= 1 && std::abs(dy) <= 1)
+            std::memcpy(pixel(x, y), colour, 3);
         }
     }
     pictures.push_back(std::move(picture));

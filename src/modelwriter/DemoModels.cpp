@@ -15,9 +15,8 @@ constexpr unsigned kCalibrationSeed = 300;
 
 std::vector<std::uint8_t> quantised(const SsdDescription& d, QuantisedType type) {
   const QuantiseOptions options{.type = type, .input = d.inputQuant};
-  return calibratedModel(floatSsd(d),
-                         calibrationPictures(d.inputSize, d.inputSize, kCalibrationPictures, kCalibrationSeed),
-                         options);
+  return calibratedModel(
+      floatSsd(d), calibrationPictures(d.inputSize, d.inputSize, kCalibrationPictures, kCalibrationSeed), options);
 }
 
 using Maker = std::function<std::vector<std::uint8_t>()>;

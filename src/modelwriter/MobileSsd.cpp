@@ -38,7 +38,9 @@ class Weights {
   std::vector<float> rows(std::size_t channels, std::size_t perChannel, double length, bool interleaved) {
     std::vector<float> v = normal(channels * perChannel, 1.0);
     for (std::size_t c = 0; c < channels; ++c) {
-      const auto at = [&](std::size_t i) -> float& { return interleaved ? v[i * channels + c] : v[c * perChannel + i]; };
+      const auto at = [&](std::size_t i) -> float& {
+        return interleaved ? v[i * channels + c] : v[c * perChannel + i];
+      };
       double sum = 0;
       for (std::size_t i = 0; i < perChannel; ++i) sum += double(at(i)) * at(i);
       const double factor = sum > 0 ? length / std::sqrt(sum) : 0;
@@ -154,8 +156,8 @@ class Writer {
   }
 
   int depthwise(const std::string& name, int input, int channels, int stride, int side) {
-    const int filter =
-        weights(name + "/weights", {1, 3, 3, channels}, m_weights.rows(static_cast<std::size_t>(channels), 9, kReluLength, true));
+    const int filter = weights(name + "/weights", {1, 3, 3, channels},
+                               m_weights.rows(static_cast<std::size_t>(channels), 9, kReluLength, true));
     const int bias = weights(name + "/bias", {channels}, m_weights.normal(static_cast<std::size_t>(channels), 0.1));
     const int output = m_b.tensor(name, TensorType::Float32, {1, side, side, channels});
     m_b.depthwiseConv2d(input, filter, bias, output,
@@ -166,8 +168,9 @@ class Writer {
   // A 1 × 1 convolution over the grid, reshaped to [1, cells × anchors, depth].
   int head(const std::string& name, const Feature& f, int anchors, int depth, double gain, double biasMean) {
     const int out = anchors * depth;
-    const int filter = weights(name + "/weights", {out, 1, 1, f.channels},
-                               m_weights.rows(static_cast<std::size_t>(out), static_cast<std::size_t>(f.channels), gain, false));
+    const int filter =
+        weights(name + "/weights", {out, 1, 1, f.channels},
+                m_weights.rows(static_cast<std::size_t>(out), static_cast<std::size_t>(f.channels), gain, false));
     const int bias = weights(name + "/bias", {out}, m_weights.normal(static_cast<std::size_t>(out), 0.2, biasMean));
     const int raw = m_b.tensor(name + "/raw", TensorType::Float32, {1, f.side, f.side, out});
     m_b.conv2d(f.tensor, filter, bias, raw);
@@ -190,7 +193,7 @@ SsdDescription SsdDescription::mobile300(int classes) {
   SsdDescription d;
   d.inputSize = 300;
   d.stemChannels = 32;
-  d.blocks = {{1, 64},  {2, 128}, {1, 128}, {2, 256}, {1, 256}, {2, 512},  {1, 512},
+  d.blocks = {{1, 64},  {2, 128}, {1, 128}, {2, 256}, {1, 256},  {2, 512}, {1, 512},
               {1, 512}, {1, 512}, {1, 512}, {1, 512}, {2, 1024}, {1, 1024}};
   d.gridBlocks = {10, 12};
   d.extraChannels = {512, 256, 256, 128};

@@ -1,11 +1,11 @@
 // Model files to and from the schema's object form, shared by the writer's units.
 #pragma once
+#include <tflite_schema/model_generated.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
-
-#include <tflite_schema/model_generated.h>
 
 namespace wreckroom::modelwriter {
 

@@ -249,15 +249,15 @@ std::string ModelBuilder::tensorName(int index) const {
 }
 
 void ModelBuilder::pad(int input, int output, const std::vector<std::int32_t>& paddings) {
-  const int amounts = constant(tensorName(output) + "/paddings",
-                               {static_cast<std::int32_t>(paddings.size() / 2), 2}, std::span<const std::int32_t>(paddings));
+  const int amounts = constant(tensorName(output) + "/paddings", {static_cast<std::int32_t>(paddings.size() / 2), 2},
+                               std::span<const std::int32_t>(paddings));
   m_state->addOperator(static_cast<std::int32_t>(Builtin::Pad), {}, {input, amounts}, {output})
       .builtin_options.Set(schema::PadOptionsT());
 }
 
 void ModelBuilder::mean(int input, int output, const std::vector<std::int32_t>& axes, bool keepDims) {
-  const int axisTensor =
-      constant(tensorName(output) + "/axes", {static_cast<std::int32_t>(axes.size())}, std::span<const std::int32_t>(axes));
+  const int axisTensor = constant(tensorName(output) + "/axes", {static_cast<std::int32_t>(axes.size())},
+                                  std::span<const std::int32_t>(axes));
   schema::ReducerOptionsT options;
   options.keep_dims = keepDims;
   m_state->addOperator(static_cast<std::int32_t>(Builtin::Mean), {}, {input, axisTensor}, {output})
@@ -290,7 +290,9 @@ void ModelBuilder::resizeNearestNeighbor(int input, int output, int height, int 
 void ModelBuilder::stridedSlice(int input, int output, const std::vector<std::int32_t>& begin,
                                 const std::vector<std::int32_t>& end, const std::vector<std::int32_t>& strides,
                                 const SliceMasks& masks) {
-  const auto rank = [](const std::vector<std::int32_t>& v) { return std::vector<std::int32_t>{static_cast<std::int32_t>(v.size())}; };
+  const auto rank = [](const std::vector<std::int32_t>& v) {
+    return std::vector<std::int32_t>{static_cast<std::int32_t>(v.size())};
+  };
   const std::string name = tensorName(output);
   const int b = constant(name + "/begin", rank(begin), std::span<const std::int32_t>(begin));
   const int e = constant(name + "/end", rank(end), std::span<const std::int32_t>(end));
@@ -314,16 +316,16 @@ void ModelBuilder::concatenation(const std::vector<int>& inputs, int output, int
 void ModelBuilder::reshape(int input, int output, const std::vector<std::int32_t>& newShape, bool shapeTensor) {
   std::vector<int> inputs{input};
   if (shapeTensor)
-    inputs.push_back(constant(tensorName(output) + "/shape",
-                              {static_cast<std::int32_t>(newShape.size())}, std::span<const std::int32_t>(newShape)));
+    inputs.push_back(constant(tensorName(output) + "/shape", {static_cast<std::int32_t>(newShape.size())},
+                              std::span<const std::int32_t>(newShape)));
   schema::ReshapeOptionsT options;
   options.new_shape = newShape;
   m_state->addOperator(static_cast<std::int32_t>(Builtin::Reshape), {}, inputs, {output})
       .builtin_options.Set(std::move(options));
 }
 
-void ModelBuilder::detectionPostProcess(int boxEncodings, int classScores, int anchors,
-                                        const std::vector<int>& outputs, const DetectionOptions& options) {
+void ModelBuilder::detectionPostProcess(int boxEncodings, int classScores, int anchors, const std::vector<int>& outputs,
+                                        const DetectionOptions& options) {
   custom(kDetectionPostProcess, {boxEncodings, classScores, anchors}, outputs, detectionOptionsBytes(options));
 }
 

@@ -45,8 +45,12 @@ std::unique_ptr<schema::QuantizationParametersT> parameters(std::vector<float> s
 class Quantiser {
  public:
   Quantiser(schema::ModelT& model, const TensorRanges& ranges, const QuantiseOptions& options)
-      : m_model(model), m_graph(*model.subgraphs.at(0)), m_ranges(ranges), m_options(options),
-        m_int8(options.type == QuantisedType::Int8), m_decided(m_graph.tensors.size()) {}
+      : m_model(model),
+        m_graph(*model.subgraphs.at(0)),
+        m_ranges(ranges),
+        m_options(options),
+        m_int8(options.type == QuantisedType::Int8),
+        m_decided(m_graph.tensors.size()) {}
 
   void run() {
     for (const int input : m_graph.inputs) setActivation(input, m_options.input);
@@ -71,27 +75,31 @@ class Quantiser {
       quantiseFilter(op, builtin == Builtin::DepthwiseConv2d);
     } else {
       for (const int input : op.inputs)
-        if (input >= 0 && isConstant(input) && tensor(input).type == schema::TensorType::FLOAT32) quantiseConstant(input);
+        if (input >= 0 && isConstant(input) && tensor(input).type == schema::TensorType::FLOAT32)
+          quantiseConstant(input);
     }
     for (const int output : op.outputs) setActivation(output, outputQuant(builtin, op, output));
   }
 
   Quant outputQuant(Builtin builtin, const schema::OperatorT& op, int output) {
     switch (builtin) {
-      case Builtin::Logistic: return {1.0f / 256, 0};
+      case Builtin::Logistic:
+        return {1.0f / 256, 0};
       case Builtin::Reshape:
       case Builtin::MaxPool2d:
       case Builtin::AveragePool2d:
       case Builtin::Pad:
       case Builtin::StridedSlice:
       case Builtin::ResizeBilinear:
-      case Builtin::ResizeNearestNeighbor: return decided(op.inputs.at(0));
-      default: break;
+      case Builtin::ResizeNearestNeighbor:
+        return decided(op.inputs.at(0));
+      default:
+        break;
     }
     const auto found = m_ranges.find(output);
     if (found == m_ranges.end())
-      throw std::runtime_error("no calibration range for tensor " + std::to_string(output) + " '" + tensor(output).name +
-                               "'");
+      throw std::runtime_error("no calibration range for tensor " + std::to_string(output) + " '" +
+                               tensor(output).name + "'");
     return covering(found->second);
   }
 
@@ -165,8 +173,8 @@ class Quantiser {
       const double scale = double(inputScale) * scales.at(c);
       biasScales.push_back(static_cast<float>(scale));
       const double q = std::round(biasValues[c] / scale);
-      ints.push_back(static_cast<std::int32_t>(std::clamp<double>(q, std::numeric_limits<std::int32_t>::min(),
-                                                                  std::numeric_limits<std::int32_t>::max())));
+      ints.push_back(static_cast<std::int32_t>(
+          std::clamp<double>(q, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
     }
     b.type = schema::TensorType::INT32;
     data(bias) = bytesOf(ints);

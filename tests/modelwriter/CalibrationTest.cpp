@@ -47,7 +47,8 @@ std::map<std::string, Output> run(const Bytes& file, const Bytes& input) {
         std::memcpy(values.data(), data, TfLiteTensorByteSize(t));
         break;
       case kTfLiteUInt8:
-        for (std::size_t i = 0; i < TfLiteTensorByteSize(t); ++i) values.push_back(q.scale * float(data[i] - q.zero_point));
+        for (std::size_t i = 0; i < TfLiteTensorByteSize(t); ++i)
+          values.push_back(q.scale * float(data[i] - q.zero_point));
         break;
       default:
         for (std::size_t i = 0; i < TfLiteTensorByteSize(t); ++i)
@@ -123,8 +124,9 @@ TEST(Quantiser, WritesTheFormatsConventions) {
   const std::vector<mw::Picture> pictures = mw::calibrationPictures(d.inputSize, d.inputSize, 2, 1);
   for (const bool int8 : {false, true}) {
     SCOPED_TRACE(int8 ? "int8" : "uint8");
-    const Bytes file = mw::calibratedModel(
-        floatModel, pictures, {.type = int8 ? mw::QuantisedType::Int8 : mw::QuantisedType::UInt8, .input = d.inputQuant});
+    const Bytes file =
+        mw::calibratedModel(floatModel, pictures,
+                            {.type = int8 ? mw::QuantisedType::Int8 : mw::QuantisedType::UInt8, .input = d.inputQuant});
     const schema::SubGraph& graph = *schema::GetModel(file.data())->subgraphs()->Get(0);
     std::map<std::string, const schema::Tensor*> byName;
     for (const schema::Tensor* t : *graph.tensors()) byName[t->name()->str()] = t;

@@ -27,9 +27,9 @@ class ModelWriterCommand : public ::testing::Test {
 
   // The command's exit code; what it prints goes to `output.txt`.
   int run(const std::string& arguments) {
-    const int status = std::system((std::string(WR_MODELWRITER_COMMAND) + " " + arguments + " > " +
-                                    (dir / "output.txt").string() + " 2>&1")
-                                       .c_str());
+    const int status = std::system(
+        (std::string(WR_MODELWRITER_COMMAND) + " " + arguments + " > " + (dir / "output.txt").string() + " 2>&1")
+            .c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string output() const {
@@ -42,8 +42,9 @@ class ModelWriterCommand : public ::testing::Test {
     render::Texture2D image(size, size, render::TextureFormat::RGB24);
     const auto row = static_cast<std::size_t>(size) * 3;
     for (int y = 0; y < size; ++y)  // the image is bottom row first
-      std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row), row,
-                  image.rawTextureData().begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(size - 1 - y) * row));
+      std::copy_n(
+          rgb.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row), row,
+          image.rawTextureData().begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(size - 1 - y) * row));
     render::savePng(image, dir / name);
     return (dir / name).string();
   }
@@ -52,7 +53,8 @@ class ModelWriterCommand : public ::testing::Test {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TfLiteModel* model = TfLiteModelCreate(bytes.data(), bytes.size());
     TfLiteInterpreter* interpreter = TfLiteInterpreterCreate(model, nullptr);
-    const TfLiteType type = interpreter ? TfLiteTensorType(TfLiteInterpreterGetInputTensor(interpreter, 0)) : kTfLiteNoType;
+    const TfLiteType type =
+        interpreter ? TfLiteTensorType(TfLiteInterpreterGetInputTensor(interpreter, 0)) : kTfLiteNoType;
     TfLiteInterpreterDelete(interpreter);
     TfLiteModelDelete(model);
     return type;

@@ -52,13 +52,14 @@ TEST(MobileSsd, AnchorsCoverEveryGridCellInTheHeadsOrder) {
 TEST(MobileSsd, GivenWeightsAreWrittenUnderTheirNames) {
   const mw::SsdDescription d = mw::SsdDescription::small64();
   std::map<std::string, float> given;
-  const std::vector<std::uint8_t> file = mw::floatSsd(d, [&](const std::string& name, const std::vector<std::int32_t>& shape) {
-    std::size_t n = 1;
-    for (const std::int32_t s : shape) n *= static_cast<std::size_t>(s);
-    const float value = static_cast<float>(given.size()) / 100;
-    given[name] = value;
-    return std::vector<float>(n, value);
-  });
+  const std::vector<std::uint8_t> file =
+      mw::floatSsd(d, [&](const std::string& name, const std::vector<std::int32_t>& shape) {
+        std::size_t n = 1;
+        for (const std::int32_t s : shape) n *= static_cast<std::size_t>(s);
+        const float value = static_cast<float>(given.size()) / 100;
+        given[name] = value;
+        return std::vector<float>(n, value);
+      });
   const schema::Model& model = *schema::GetModel(file.data());
   const schema::SubGraph& graph = *model.subgraphs()->Get(0);
   std::set<std::string> found;
@@ -78,8 +79,9 @@ TEST(MobileSsd, GivenWeightsAreWrittenUnderTheirNames) {
   EXPECT_TRUE(given.count("block3/depthwise/weights"));
   EXPECT_TRUE(given.count("grid1/classes/bias"));
 
-  EXPECT_THROW(mw::floatSsd(d, [](const std::string&, const std::vector<std::int32_t>&) { return std::vector<float>(3); }),
-               std::invalid_argument);
+  EXPECT_THROW(
+      mw::floatSsd(d, [](const std::string&, const std::vector<std::int32_t>&) { return std::vector<float>(3); }),
+      std::invalid_argument);
 }
 
 }  // namespace

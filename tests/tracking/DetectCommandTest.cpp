@@ -65,9 +65,8 @@ class DetectCommandTest : public ::testing::Test {
 };
 
 TEST_F(DetectCommandTest, PrintsTheTenDetectionsOfTheUprightPicture) {
-  ASSERT_EQ(run("--model " + (dir / "probe.tflite").string() + " --labels " + labels + " " +
-                (dir / "probe.png").string()),
-            0)
+  ASSERT_EQ(
+      run("--model " + (dir / "probe.tflite").string() + " --labels " + labels + " " + (dir / "probe.png").string()), 0)
       << err.str();
   const std::vector<std::string> printed = lines();
   ASSERT_EQ(printed.size(), 10u) << out.str();
@@ -144,7 +143,8 @@ TEST_F(DetectCommandTest, RepeatTakesOneRunOrMore) {
   for (const char* repeat : {"0", "-3"}) {
     err.str("");
     EXPECT_NE(run("--repeat " + std::string(repeat) + " --model " + detector + " " + (dir / "probe.png").string()), 0);
-    EXPECT_NE(err.str().find("--repeat: the number of runs is 1 or more, not " + std::string(repeat)), std::string::npos)
+    EXPECT_NE(err.str().find("--repeat: the number of runs is 1 or more, not " + std::string(repeat)),
+              std::string::npos)
         << err.str();
     EXPECT_LT(err.str().size(), 120u) << err.str();
   }

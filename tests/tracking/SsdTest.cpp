@@ -93,8 +93,9 @@ TEST_F(SsdTest, ConstructionLogsTheTensorsAndShapesTheInput) {
                       "quantizationParams: {scale: 0.0078125 zeroPoint: 128}"),
             1u)
       << log.lines().at(1);
-  EXPECT_TRUE(log.contains("output 0: name: detection_boxes, type: Float32, dimensions: [1,10,4], "
-                           "quantizationParams: {scale: 0 zeroPoint: 0}"));
+  EXPECT_TRUE(
+      log.contains("output 0: name: detection_boxes, type: Float32, dimensions: [1,10,4], "
+                   "quantizationParams: {scale: 0 zeroPoint: 0}"));
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(log.contains("output " + std::to_string(i) + ": name: ")) << i;
 
   const wreckroom::ResizeOptions expected{.width = 64,
@@ -235,8 +236,8 @@ TEST_F(SsdTest, DetectorsKeepingMoreThanTenDetectionsGiveTheirTenBest) {
     const std::string path = writeModel("kept" + std::to_string(kept) + ".tflite",
                                         mw::calibratedModel(mw::floatSsd(d), calibration, {.input = d.inputQuant}));
     SSD ssd(files, log, path);
-    EXPECT_TRUE(log.contains("output 2: name: detection_scores, type: Float32, dimensions: [1," + std::to_string(kept) +
-                             "]"));
+    EXPECT_TRUE(
+        log.contains("output 2: name: detection_scores, type: Float32, dimensions: [1," + std::to_string(kept) + "]"));
     upright(ssd);
     ssd.Invoke(*picture);
     results.push_back(ssd.GetResults());
@@ -311,7 +312,8 @@ TEST_F(SsdTest, ClassValuesThatAreNoIndexAreErrors) {
       ssd.GetResults();
       ADD_FAILURE() << "the results were decoded";
     } catch (const wreckroom::InterpreterError& e) {
-      EXPECT_NE(std::string(e.what()).find("The model gave detection 0 the class value "), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("The model gave detection 0 the class value "), std::string::npos)
+          << e.what();
       EXPECT_NE(std::string(e.what()).find(", which is no class index"), std::string::npos) << e.what();
     }
   }
@@ -327,7 +329,8 @@ TEST_F(SsdTest, UnreadableOrInvalidModelFilesFailWithTheModelError) {
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases{
       {"empty.tflite", {}},
       {"noise.tflite", noise},
-      {"truncated.tflite", std::vector<std::uint8_t>(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(model.size() / 2))},
+      {"truncated.tflite",
+       std::vector<std::uint8_t>(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(model.size() / 2))},
       {"badroot.tflite", badRoot},
   };
   for (const auto& [name, bytes] : cases) {

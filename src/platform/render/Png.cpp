@@ -47,9 +47,9 @@ std::unique_ptr<Texture2D> decodePng(std::span<const std::uint8_t> bytes, const 
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    fail(endsEarly(png.message) ? file + " is cut off: its " + std::to_string(bytes.size()) +
-                                      " bytes end before the picture data begins"
-                                : file + " has a damaged header: " + png.message,
+    fail(endsEarly(png.message)
+             ? file + " is cut off: its " + std::to_string(bytes.size()) + " bytes end before the picture data begins"
+             : file + " has a damaged header: " + png.message,
          png);
   }
   if (png.width == 0 || png.height == 0) fail(file + " has no pixels (" + pixelCount(png.width, png.height) + ")", png);

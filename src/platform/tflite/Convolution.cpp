@@ -78,13 +78,13 @@ class Convolution final : public Operator {
     xnn_status setup = xnn_status_success;
     if (m_type == kTfLiteUInt8) {
       const Quantisation inQ = *in.quantisation, filterQ = *filter.quantisation, outQ = *out.quantisation;
-      m_op = create(xnn_create_convolution2d_nhwc_qu8, static_cast<std::uint8_t>(inQ.zeroPoint), inQ.scale,
-                    static_cast<std::uint8_t>(filterQ.zeroPoint), filterQ.scale, filter.as<const std::uint8_t>(),
-                    bias ? bias->as<const std::int32_t>() : nullptr, static_cast<std::uint8_t>(outQ.zeroPoint),
-                    outQ.scale, static_cast<std::uint8_t>(m_valueRange.min),
-                    static_cast<std::uint8_t>(m_valueRange.max));
-      setup = xnn_setup_convolution2d_nhwc_qu8(m_op.get(), n, h, w, in.as<const std::uint8_t>(),
-                                               out.as<std::uint8_t>(), pool);
+      m_op =
+          create(xnn_create_convolution2d_nhwc_qu8, static_cast<std::uint8_t>(inQ.zeroPoint), inQ.scale,
+                 static_cast<std::uint8_t>(filterQ.zeroPoint), filterQ.scale, filter.as<const std::uint8_t>(),
+                 bias ? bias->as<const std::int32_t>() : nullptr, static_cast<std::uint8_t>(outQ.zeroPoint), outQ.scale,
+                 static_cast<std::uint8_t>(m_valueRange.min), static_cast<std::uint8_t>(m_valueRange.max));
+      setup = xnn_setup_convolution2d_nhwc_qu8(m_op.get(), n, h, w, in.as<const std::uint8_t>(), out.as<std::uint8_t>(),
+                                               pool);
     } else if (m_type == kTfLiteInt8) {
       const Quantisation inQ = *in.quantisation, outQ = *out.quantisation;
       const auto inZero = static_cast<std::int8_t>(inQ.zeroPoint), outZero = static_cast<std::int8_t>(outQ.zeroPoint);
@@ -93,17 +93,17 @@ class Convolution final : public Operator {
       if (filter.channelQuantisation) {
         m_op = create(xnn_create_convolution2d_nhwc_qc8, inZero, inQ.scale, filter.channelQuantisation->scales.data(),
                       filter.as<const std::int8_t>(), biasValues, outZero, outQ.scale, lo, hi);
-        setup = xnn_setup_convolution2d_nhwc_qc8(m_op.get(), n, h, w, in.as<const std::int8_t>(),
-                                                 out.as<std::int8_t>(), pool);
+        setup = xnn_setup_convolution2d_nhwc_qc8(m_op.get(), n, h, w, in.as<const std::int8_t>(), out.as<std::int8_t>(),
+                                                 pool);
       } else {
         m_op = create(xnn_create_convolution2d_nhwc_qs8, inZero, inQ.scale, filter.quantisation->scale,
                       filter.as<const std::int8_t>(), biasValues, outZero, outQ.scale, lo, hi);
-        setup = xnn_setup_convolution2d_nhwc_qs8(m_op.get(), n, h, w, in.as<const std::int8_t>(),
-                                                 out.as<std::int8_t>(), pool);
+        setup = xnn_setup_convolution2d_nhwc_qs8(m_op.get(), n, h, w, in.as<const std::int8_t>(), out.as<std::int8_t>(),
+                                                 pool);
       }
     } else {
-      m_op = create(xnn_create_convolution2d_nhwc_f32, filter.as<const float>(), bias ? bias->as<const float>() : nullptr,
-                    m_floatRange.min, m_floatRange.max);
+      m_op = create(xnn_create_convolution2d_nhwc_f32, filter.as<const float>(),
+                    bias ? bias->as<const float>() : nullptr, m_floatRange.min, m_floatRange.max);
       setup = xnn_setup_convolution2d_nhwc_f32(m_op.get(), n, h, w, in.as<const float>(), out.as<float>(), pool);
     }
     checkXnn(m_site, setup, "set up");

@@ -44,7 +44,8 @@ class BinaryOperator final : public Operator {
         expectScaleRatio(m_site, double(qa.scale) * qb.scale / qo.scale, 0x1.0p-16, 0x1.0p+8,
                          "input scales' product over output scale");
       } else {
-        expectScaleRatio(m_site, double(qa.scale) / qo.scale, 0x1.0p-10, 0x1.0p+8, "first input scale over output scale");
+        expectScaleRatio(m_site, double(qa.scale) / qo.scale, 0x1.0p-10, 0x1.0p+8,
+                         "first input scale over output scale");
         expectScaleRatio(m_site, double(qb.scale) / qo.scale, 0x1.0p-10, 0x1.0p+8,
                          "second input scale over output scale");
       }
@@ -127,10 +128,10 @@ class BinaryOperator final : public Operator {
                          b.as<const std::uint8_t>(), out.as<std::uint8_t>(), pool);
     } else if (m_type == kTfLiteInt8) {
       const Quantisation qa = *a.quantisation, qb = *b.quantisation, qo = *out.quantisation;
-      m_op = createXnn(m_site, k.createQS8, static_cast<std::int8_t>(qa.zeroPoint), qa.scale,
-                       static_cast<std::int8_t>(qb.zeroPoint), qb.scale, static_cast<std::int8_t>(qo.zeroPoint),
-                       qo.scale, static_cast<std::int8_t>(m_valueRange.min), static_cast<std::int8_t>(m_valueRange.max),
-                       0u);
+      m_op =
+          createXnn(m_site, k.createQS8, static_cast<std::int8_t>(qa.zeroPoint), qa.scale,
+                    static_cast<std::int8_t>(qb.zeroPoint), qb.scale, static_cast<std::int8_t>(qo.zeroPoint), qo.scale,
+                    static_cast<std::int8_t>(m_valueRange.min), static_cast<std::int8_t>(m_valueRange.max), 0u);
       setup = k.setupQS8(m_op.get(), sa.size(), sa.data(), sb.size(), sb.data(), a.as<const std::int8_t>(),
                          b.as<const std::int8_t>(), out.as<std::int8_t>(), pool);
     } else {
@@ -153,13 +154,19 @@ class BinaryOperator final : public Operator {
 // The real-valued function of an operator between 8-bit tensors.
 double unaryFunction(Unary kind, double x) {
   switch (kind) {
-    case Unary::Relu: return std::max(x, 0.0);
-    case Unary::Relu6: return std::clamp(x, 0.0, 6.0);
-    case Unary::ReluN1To1: return std::clamp(x, -1.0, 1.0);
-    case Unary::Logistic: return 1.0 / (1.0 + std::exp(-x));
-    case Unary::HardSwish: return x * std::clamp(x + 3, 0.0, 6.0) / 6;
+    case Unary::Relu:
+      return std::max(x, 0.0);
+    case Unary::Relu6:
+      return std::clamp(x, 0.0, 6.0);
+    case Unary::ReluN1To1:
+      return std::clamp(x, -1.0, 1.0);
+    case Unary::Logistic:
+      return 1.0 / (1.0 + std::exp(-x));
+    case Unary::HardSwish:
+      return x * std::clamp(x + 3, 0.0, 6.0) / 6;
     case Unary::Quantize:
-    case Unary::Dequantize: break;
+    case Unary::Dequantize:
+      break;
   }
   return x;
 }

@@ -24,8 +24,8 @@ class Concatenation final : public Operator {
                   "does not take a fused activation");
     for (const TfLiteTensor* in : m_site.inputs) {
       m_site.expect(in != nullptr, "an input is missing");
-      m_site.expect(in->type == out.type, std::string("does not join input ") + typeName(in->type) + " into output " +
-                                              typeName(out.type));
+      m_site.expect(in->type == out.type,
+                    std::string("does not join input ") + typeName(in->type) + " into output " + typeName(out.type));
       std::optional<ByteTable> table;
       if (is8Bit(out.type)) {
         const Quantisation qi = m_site.quantisation(*in), qo = m_site.quantisation(out);
@@ -47,9 +47,9 @@ class Concatenation final : public Operator {
     for (const TfLiteTensor* in : m_site.inputs) {
       m_site.expect(in->dims.size() == first.size(), "inputs of different ranks");
       for (std::int32_t d = 0; d < rank; ++d)
-        m_site.expect(d == axis || in->dims[static_cast<std::size_t>(d)] == first[static_cast<std::size_t>(d)],
-                      "cannot join " + shapeText(first) + " and " + shapeText(in->dims) + " on axis " +
-                          std::to_string(axis));
+        m_site.expect(
+            d == axis || in->dims[static_cast<std::size_t>(d)] == first[static_cast<std::size_t>(d)],
+            "cannot join " + shapeText(first) + " and " + shapeText(in->dims) + " on axis " + std::to_string(axis));
       joined += in->dims[static_cast<std::size_t>(axis)];
     }
     m_site.expect(joined <= std::numeric_limits<std::int32_t>::max(), "the joined axis is too long");
@@ -93,7 +93,8 @@ class Reshape final : public Operator {
   explicit Reshape(const OperatorSite& site) : m_site(site) {
     m_site.expectArity(1, 2, 1);
     const TfLiteTensor &in = m_site.input(0), &out = m_site.output(0);
-    m_site.expect(in.type == out.type, std::string("does not turn ") + typeName(in.type) + " into " + typeName(out.type));
+    m_site.expect(in.type == out.type,
+                  std::string("does not turn ") + typeName(in.type) + " into " + typeName(out.type));
     const TfLiteTensor* shape = m_site.inputs.size() > 1 ? m_site.inputs[1] : nullptr;
     if (shape && shape->dims.size() == 1 && shape->type == kTfLiteInt32) {
       m_site.expect(shape->constant, "needs its shape in the file");
@@ -131,9 +132,7 @@ class Reshape final : public Operator {
 
   void plan(pthreadpool_t) override {}
 
-  void run(pthreadpool_t) override {
-    std::memcpy(m_site.output(0).data, m_site.input(0).data, m_site.input(0).bytes);
-  }
+  void run(pthreadpool_t) override { std::memcpy(m_site.output(0).data, m_site.input(0).data, m_site.input(0).bytes); }
 
  private:
   OperatorSite m_site;
@@ -147,7 +146,8 @@ class Pad final : public Operator {
     m_site.expectArity(2, 2, 1);
     const TfLiteTensor &in = m_site.input(0), &out = m_site.output(0);
     m_site.expectSameValues(in, out);
-    m_site.expect(elementSize(in.type) == 1 || elementSize(in.type) == 4, "does not pad " + std::string(typeName(in.type)));
+    m_site.expect(elementSize(in.type) == 1 || elementSize(in.type) == 4,
+                  "does not pad " + std::string(typeName(in.type)));
     m_paddings = m_site.constantInts(m_site.input(1), "paddings");
     m_site.expect(m_site.input(1).dims.size() == 2 && m_site.input(1).dims[1] == 2,
                   "needs its paddings as [dimensions, 2], they are " + shapeText(m_site.input(1).dims));
@@ -157,9 +157,9 @@ class Pad final : public Operator {
 
   void prepare() override {
     const Shape& in = m_site.input(0).dims;
-    m_site.expect(m_paddings.size() == 2 * in.size(),
-                  "has paddings for " + std::to_string(m_paddings.size() / 2) + " dimensions, the input " +
-                      shapeText(in) + " has " + std::to_string(in.size()));
+    m_site.expect(m_paddings.size() == 2 * in.size(), "has paddings for " + std::to_string(m_paddings.size() / 2) +
+                                                          " dimensions, the input " + shapeText(in) + " has " +
+                                                          std::to_string(in.size()));
     m_site.expect(in.size() >= 1 && in.size() <= XNN_MAX_TENSOR_DIMS,
                   "takes 1 to " + std::to_string(XNN_MAX_TENSOR_DIMS) + " dimensions");
     Shape out = in;
@@ -209,7 +209,7 @@ class Pad final : public Operator {
  private:
   OperatorSite m_site;
   std::vector<std::int32_t> m_paddings;  // before and after, per dimension
-  std::uint32_t m_value = 0;              // the padding's bytes
+  std::uint32_t m_value = 0;             // the padding's bytes
   bool m_empty = false;
   XnnOperator m_op;
 };
@@ -252,8 +252,7 @@ class StridedSlice final : public Operator {
     }
     m_site.output(0).dims = out;
     m_strideBytes.assign(in.size(), elementSize(m_site.input(0).type));
-    for (std::size_t d = in.size(); d-- > 1;)
-      m_strideBytes[d - 1] = m_strideBytes[d] * static_cast<std::size_t>(in[d]);
+    for (std::size_t d = in.size(); d-- > 1;) m_strideBytes[d - 1] = m_strideBytes[d] * static_cast<std::size_t>(in[d]);
   }
 
   void plan(pthreadpool_t) override {}

@@ -29,8 +29,10 @@ class Mean final : public Operator {
     }
     Shape out;
     for (std::size_t d = 0; d < in.size(); ++d)
-      if (!m_reduced[d]) out.push_back(in[d]);
-      else if (m_keepDims) out.push_back(1);
+      if (!m_reduced[d])
+        out.push_back(in[d]);
+      else if (m_keepDims)
+        out.push_back(1);
     m_site.output(0).dims = out;
     // Where each input element adds up: the output index, as strides over the input's dimensions.
     m_outputStride.assign(in.size(), 0);

@@ -17,8 +17,8 @@ class Pooling final : public Operator {
     m_site.expectOneType({&in, &out});
     const auto* o = m_site.op->builtin_options_as_Pool2DOptions();
     m_site.expect(o != nullptr, "has no Pool2DOptions");
-    m_window = Window::from(m_site, o->padding(), o->filter_height(), o->filter_width(), o->stride_h(), o->stride_w(),
-                            1, 1);
+    m_window =
+        Window::from(m_site, o->padding(), o->filter_height(), o->filter_width(), o->stride_h(), o->stride_w(), 1, 1);
     m_type = in.type;
     if (is8Bit(m_type)) {
       const Quantisation inQ = m_site.quantisation(in), outQ = m_site.quantisation(out);
@@ -52,8 +52,8 @@ class Pooling final : public Operator {
       // average leaves the padding out, as its float average does. So: to float, average, back.
       m_toFloat = FloatDetour(m_site, in, out, m_valueRange, pool);
       constexpr float inf = std::numeric_limits<float>::infinity();
-      m_op = createXnn(m_site, xnn_create_average_pooling2d_nhwc_f32, 0u, 0u, 0u, 0u, ph, pw, sh, sw, c, c, c, -inf, inf,
-                       flags);
+      m_op = createXnn(m_site, xnn_create_average_pooling2d_nhwc_f32, 0u, 0u, 0u, 0u, ph, pw, sh, sw, c, c, c, -inf,
+                       inf, flags);
       setup = xnn_setup_average_pooling2d_nhwc_f32(m_op.get(), n, h, w, m_toFloat.input(), m_toFloat.output(), pool);
     } else if (m_type == kTfLiteUInt8 && m_average) {
       const Quantisation inQ = *in.quantisation, outQ = *out.quantisation;
@@ -66,8 +66,8 @@ class Pooling final : public Operator {
     } else if (m_type == kTfLiteUInt8) {
       m_op = createXnn(m_site, xnn_create_max_pooling2d_nhwc_u8, 0u, 0u, 0u, 0u, ph, pw, sh, sw, 1u, 1u, c, c, c,
                        static_cast<std::uint8_t>(m_valueRange.min), static_cast<std::uint8_t>(m_valueRange.max), flags);
-      setup =
-          xnn_setup_max_pooling2d_nhwc_u8(m_op.get(), n, h, w, in.as<const std::uint8_t>(), out.as<std::uint8_t>(), pool);
+      setup = xnn_setup_max_pooling2d_nhwc_u8(m_op.get(), n, h, w, in.as<const std::uint8_t>(), out.as<std::uint8_t>(),
+                                              pool);
     } else if (m_type == kTfLiteInt8) {
       m_op = createXnn(m_site, xnn_create_max_pooling2d_nhwc_s8, 0u, 0u, 0u, 0u, ph, pw, sh, sw, 1u, 1u, c, c, c,
                        static_cast<std::int8_t>(m_valueRange.min), static_cast<std::int8_t>(m_valueRange.max), flags);

@@ -11,19 +11,24 @@ ValueRange valueRange(TfLiteType type) { return type == kTfLiteInt8 ? ValueRange
 FloatRange activationRange(const OperatorSite& site, schema::ActivationFunctionType activation) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   switch (activation) {
-    case schema::ActivationFunctionType::NONE: return {-inf, inf};
-    case schema::ActivationFunctionType::RELU: return {0.0f, inf};
-    case schema::ActivationFunctionType::RELU_N1_TO_1: return {-1.0f, 1.0f};
-    case schema::ActivationFunctionType::RELU6: return {0.0f, 6.0f};
-    default: break;
+    case schema::ActivationFunctionType::NONE:
+      return {-inf, inf};
+    case schema::ActivationFunctionType::RELU:
+      return {0.0f, inf};
+    case schema::ActivationFunctionType::RELU_N1_TO_1:
+      return {-1.0f, 1.0f};
+    case schema::ActivationFunctionType::RELU6:
+      return {0.0f, 6.0f};
+    default:
+      break;
   }
   site.refuse(std::string("fused activation ") + schema::EnumNameActivationFunctionType(activation) +
               " is not supported");
 }
 
 void expectScaleRatio(const OperatorSite& site, double ratio, double min, double max, const char* what) {
-  site.expect(ratio >= min && ratio < max, std::string(what) + " is " + std::to_string(ratio) +
-                                               ", outside the range this runtime supports");
+  site.expect(ratio >= min && ratio < max,
+              std::string(what) + " is " + std::to_string(ratio) + ", outside the range this runtime supports");
 }
 
 std::int32_t quantise(double value, Quantisation q, TfLiteType type) {

@@ -68,8 +68,8 @@ class Resize final : public Operator {
                                                   out.as<std::int8_t>(), pool);
     } else {
       m_op = createXnn(m_site, xnn_create_resize_bilinear2d_nhwc_f32, c, c, c, flags);
-      setup = xnn_setup_resize_bilinear2d_nhwc_f32(m_op.get(), n, ih, iw, oh, ow, in.as<const float>(),
-                                                   out.as<float>(), pool);
+      setup = xnn_setup_resize_bilinear2d_nhwc_f32(m_op.get(), n, ih, iw, oh, ow, in.as<const float>(), out.as<float>(),
+                                                   pool);
     }
     checkXnn(m_site, setup, "set up");
   }
@@ -96,8 +96,8 @@ class Resize final : public Operator {
  private:
   // The input row (or column) that each output row shows.
   std::vector<std::int32_t> sources(std::int32_t inSize, std::int32_t outSize) const {
-    const float scale = m_alignCorners && outSize > 1 ? float(inSize - 1) / float(outSize - 1)
-                                                      : float(inSize) / float(outSize);
+    const float scale =
+        m_alignCorners && outSize > 1 ? float(inSize - 1) / float(outSize - 1) : float(inSize) / float(outSize);
     const float offset = m_halfPixelCenters ? 0.5f : 0.0f;
     std::vector<std::int32_t> index;
     for (std::int32_t i = 0; i < outSize; ++i) {

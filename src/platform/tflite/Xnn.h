@@ -53,8 +53,8 @@ class FloatDetour {
 
 // An XNNPACK conversion of `count` values between a float32 buffer and an 8-bit tensor's data,
 // set up; the 8-bit side is clamped to `range` when written.
-XnnOperator convertToFloat(const OperatorSite& site, TfLiteType type, Quantisation q, std::size_t count,
-                           const void* in, float* out, pthreadpool_t pool);
+XnnOperator convertToFloat(const OperatorSite& site, TfLiteType type, Quantisation q, std::size_t count, const void* in,
+                           float* out, pthreadpool_t pool);
 XnnOperator convertFromFloat(const OperatorSite& site, TfLiteType type, Quantisation q, ValueRange range,
                              std::size_t count, const float* in, void* out, pthreadpool_t pool);
 

@@ -103,7 +103,8 @@ TEST_F(PngTest, UnreadableFilesFailSayingWhatIsWrongWithWhichFile) {
       {"empty.png", " is empty (0 bytes)"},
       {"garbage.png", " is not a PNG file: it does not begin with the PNG signature"},
       {"header.png", " is cut off: its 20 bytes end before the picture data begins"},
-      {"half.png", " is cut off: its " + std::to_string(whole.size() / 2) + " bytes end before the picture's 8 x 8 pixels do"},
+      {"half.png",
+       " is cut off: its " + std::to_string(whole.size() / 2) + " bytes end before the picture's 8 x 8 pixels do"},
       {"huge.png", " is 32768 x 32768 pixels; pictures of up to 33554432 pixels are read"},
       {"damaged.png", " has damaged picture data: "},
   };

@@ -125,7 +125,6 @@ inline double expectAgree(const Tensor& ref, const Tensor& got, int steps, float
   return worst;
 }
 
-
 // A tensor whose elements are all the same says little about agreement.
 inline bool varies(const Tensor& t) {
   const std::size_t n = t.elementCount(), size = n ? t.bytes.size() / n : 0;
@@ -178,7 +177,7 @@ struct DetectionTolerance {
 // box, so a detection is only required when it scores clearly above the last one `to` kept.
 // Returns the number of detections matched.
 inline int expectDetectionsFound(const std::vector<Detection>& from, const std::vector<Detection>& to,
-                          const DetectionTolerance& tol, const char* fromName) {
+                                 const DetectionTolerance& tol, const char* fromName) {
   const float cut = to.size() == tol.slots && !to.empty() ? to.back().score + tol.score : -INFINITY;
   std::vector<bool> used(to.size());
   int matched = 0;
@@ -200,7 +199,7 @@ inline int expectDetectionsFound(const std::vector<Detection>& from, const std::
 }
 
 inline int expectDetectionsAgree(const std::vector<Detection>& ref, const std::vector<Detection>& got,
-                          const DetectionTolerance& tol) {
+                                 const DetectionTolerance& tol) {
   // Both lists come sorted by score, best first.
   const auto sorted = [](const std::vector<Detection>& v) {
     return std::is_sorted(v.begin(), v.end(), [](const Detection& a, const Detection& b) { return a.score > b.score; });

@@ -25,8 +25,8 @@ namespace {
 // float model the arithmetic's own rounding.
 INSTANTIATE_TEST_SUITE_P(Pictures, DetectorAgreement,
                          ::testing::ValuesIn(detectorCases({"small-ssd-uint8", "small-ssd-int8", "small-ssd-float"},
-                                                                 {Pattern::Gradient, Pattern::Blocks, Pattern::Noise}, 2,
-                                                                 0.1)),
+                                                           {Pattern::Gradient, Pattern::Blocks, Pattern::Noise}, 2,
+                                                           0.1)),
                          detectorCaseName);
 
 // ---- the post-processing operator on its own ---------------------------------------------------
@@ -448,7 +448,8 @@ const SmallCase kSmallCases[] = {
        const int swish = m.f32("swish", {1, 6, 6, 4}), padded = m.f32("padded", {1, 8, 7, 4});
        m.b.op(mw::Builtin::HardSwish, {difference}, {swish});
        m.b.pad(swish, padded, {0, 0, 1, 1, 0, 1, 0, 0});
-       const int mean = m.f32("mean", {1, 1, 1, 4}), up = m.f32("up", {1, 12, 12, 4}), near = m.f32("near", {1, 3, 9, 4});
+       const int mean = m.f32("mean", {1, 1, 1, 4}), up = m.f32("up", {1, 12, 12, 4}),
+                 near = m.f32("near", {1, 3, 9, 4});
        m.b.mean(padded, mean, {1, 2}, true);
        m.b.resizeBilinear(in, up, 12, 12, {.alignCorners = true});
        m.b.resizeNearestNeighbor(in, near, 3, 9);

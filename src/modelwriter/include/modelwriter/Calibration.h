@@ -23,8 +23,8 @@ using Picture = std::vector<std::uint8_t>;
 TensorRanges calibrate(std::span<const std::uint8_t> floatModel, const std::vector<Picture>& pictures, Quant input);
 
 // calibrate, then quantiseModel.
-std::vector<std::uint8_t> calibratedModel(std::span<const std::uint8_t> floatModel, const std::vector<Picture>& pictures,
-                                          const QuantiseOptions& options = {});
+std::vector<std::uint8_t> calibratedModel(std::span<const std::uint8_t> floatModel,
+                                          const std::vector<Picture>& pictures, const QuantiseOptions& options = {});
 
 // Seeded pictures with the variety calibration needs: smooth and noisy backgrounds, bright and
 // dark shapes of every colour.

@@ -20,15 +20,15 @@ struct SsdBlock {
 };
 
 struct SsdDescription {
-  int inputSize = 300;                    // the square picture's side
-  int stemChannels = 32;                  // the first, full convolution (stride 2)
-  std::vector<SsdBlock> blocks;           // depthwise 3 × 3 then pointwise 1 × 1, both ReLU6
-  std::vector<int> gridBlocks;            // blocks whose output feeds an anchor grid (in order)
-  std::vector<int> extraChannels;         // each extra grid: 1 × 1 to half these, then 3 × 3 stride 2 to these
-  int firstGridAnchors = 3;               // anchors per cell of the first grid (the others have 6)
-  int classes = 1;                        // without the background class
-  DetectionOptions postProcessing;        // numClasses is set from `classes`
-  Quant inputQuant{1.0f / 128, 128};      // what a picture's byte stands for
+  int inputSize = 300;                // the square picture's side
+  int stemChannels = 32;              // the first, full convolution (stride 2)
+  std::vector<SsdBlock> blocks;       // depthwise 3 × 3 then pointwise 1 × 1, both ReLU6
+  std::vector<int> gridBlocks;        // blocks whose output feeds an anchor grid (in order)
+  std::vector<int> extraChannels;     // each extra grid: 1 × 1 to half these, then 3 × 3 stride 2 to these
+  int firstGridAnchors = 3;           // anchors per cell of the first grid (the others have 6)
+  int classes = 1;                    // without the background class
+  DetectionOptions postProcessing;    // numClasses is set from `classes`
+  Quant inputQuant{1.0f / 128, 128};  // what a picture's byte stands for
   unsigned seed = 1;
 
   // The usual 300 × 300 mobile detector: 13 blocks, grids of 19, 10, 5, 3, 2 and 1 cells,

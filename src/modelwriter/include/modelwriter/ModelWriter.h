@@ -32,16 +32,46 @@ namespace wreckroom::modelwriter {
 
 // Element types, numbered as in the file format.
 enum class TensorType : std::int8_t {
-  Float32 = 0, Float16 = 1, Int32 = 2, UInt8 = 3, Int64 = 4, String = 5, Bool = 6, Int16 = 7,
-  Complex64 = 8, Int8 = 9, Float64 = 10,
+  Float32 = 0,
+  Float16 = 1,
+  Int32 = 2,
+  UInt8 = 3,
+  Int64 = 4,
+  String = 5,
+  Bool = 6,
+  Int16 = 7,
+  Complex64 = 8,
+  Int8 = 9,
+  Float64 = 10,
 };
 
 // Builtin operator codes of the file format (the ones the writer has options for, and a few more).
 enum class Builtin : std::int32_t {
-  Add = 0, AveragePool2d = 1, Concatenation = 2, Conv2d = 3, DepthwiseConv2d = 4, Dequantize = 6,
-  FullyConnected = 9, Logistic = 14, MaxPool2d = 17, Mul = 18, Relu = 19, ReluN1To1 = 20, Relu6 = 21,
-  Reshape = 22, ResizeBilinear = 23, Softmax = 25, Tanh = 28, Custom = 32, Pad = 34, Mean = 40, Sub = 41,
-  StridedSlice = 45, ResizeNearestNeighbor = 97, Quantize = 114, HardSwish = 117,
+  Add = 0,
+  AveragePool2d = 1,
+  Concatenation = 2,
+  Conv2d = 3,
+  DepthwiseConv2d = 4,
+  Dequantize = 6,
+  FullyConnected = 9,
+  Logistic = 14,
+  MaxPool2d = 17,
+  Mul = 18,
+  Relu = 19,
+  ReluN1To1 = 20,
+  Relu6 = 21,
+  Reshape = 22,
+  ResizeBilinear = 23,
+  Softmax = 25,
+  Tanh = 28,
+  Custom = 32,
+  Pad = 34,
+  Mean = 40,
+  Sub = 41,
+  StridedSlice = 45,
+  ResizeNearestNeighbor = 97,
+  Quantize = 114,
+  HardSwish = 117,
 };
 
 enum class Activation : std::int8_t { None = 0, Relu = 1, ReluN1To1 = 2, Relu6 = 3, Tanh = 4 };
