@@ -1,6 +1,7 @@
 // The cost of turning one 640 x 480 camera picture into the detector's 300 x 300 input (resize
 // with the portrait turn, read back, copy into the tensor), printed next to one model run on two
-// threads. Target: the conversion under a tenth of a model run.
+// threads: the model writer's usual 300 x 300 mobile detector (uint8) unless a file is given.
+// Target: the conversion under a tenth of a model run.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "modelwriter/Calibration.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Texture.h"
+#include "support/Timing.h"
 #include "tracking/GpuDelegate.h"
 #include "tracking/Interpreter.h"
 #include "tracking/TextureToTensor.h"
-#include "support/Timing.h"
 
 namespace {
 
@@ -28,7 +30,6 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 }
 
 int run(int argc, char** argv) {
-  const std::string path = argc > 1 ? argv[1] : WR_SHARED_MODEL;
   const int conversionRuns = 201, modelRuns = 31;
 
   // A camera picture as the camera feed leaves it: RGBA, bottom row first, uploaded.
@@ -55,7 +56,9 @@ int run(int argc, char** argv) {
   wreckroom::InterpreterOptions options;
   options.threads = 2;
   options.gpuDelegate = std::make_unique<wreckroom::GpuDelegate>();
-  wreckroom::Interpreter interpreter(readFile(path), std::move(options), log);
+  wreckroom::Interpreter interpreter(
+      argc > 1 ? readFile(argv[1]) : wreckroom::modelwriter::demoModel("mobile-ssd-300-uint8"), std::move(options),
+      log);
   interpreter.AllocateTensors();
   interpreter.SetInputTensorData(0, std::span<const std::int8_t>(tensor.data));
   interpreter.Invoke();

@@ -1,7 +1,6 @@
 #include "modelwriter/ModelWriter.h"
 
 #include <flatbuffers/flexbuffers.h>
-#include <tflite_schema/model_generated.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +8,9 @@
 #include <set>
 #include <stdexcept>
 
-namespace wreckroom::modelwriter {
+#include "ModelFile.h"
 
-namespace schema = wreckroom::tflite_schema;
+namespace wreckroom::modelwriter {
 
 namespace {
 
@@ -20,6 +19,8 @@ constexpr std::int32_t kFirstExtendedCode = 127;  // codes from here on live onl
 
 schema::ActivationFunctionType activation(Activation a) { return static_cast<schema::ActivationFunctionType>(a); }
 schema::Padding padding(Padding p) { return static_cast<schema::Padding>(p); }
+
+}  // namespace
 
 std::vector<std::uint8_t> pack(const schema::ModelT& model) {
   flatbuffers::FlatBufferBuilder builder;
@@ -34,8 +35,6 @@ std::unique_ptr<schema::ModelT> unpack(std::span<const std::uint8_t> bytes) {
   if (model->subgraphs.empty()) throw std::runtime_error("the model has no subgraph");
   return model;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> detectionOptionsBytes(const DetectionOptions& o) {
   flexbuffers::Builder fbb;
@@ -134,6 +133,32 @@ int ModelBuilder::constant(const std::string& name, const std::vector<std::int32
   return constant(name, TensorType::Int32, shape, bytes, quant);
 }
 
+namespace {
+
+std::unique_ptr<schema::QuantizationParametersT> channelParameters(const ChannelQuant& quant) {
+  auto q = std::make_unique<schema::QuantizationParametersT>();
+  q->scale = quant.scales;
+  q->zero_point = quant.zeroPoints;
+  q->quantized_dimension = quant.axis;
+  return q;
+}
+
+}  // namespace
+
+int ModelBuilder::constant(const std::string& name, TensorType type, const std::vector<std::int32_t>& shape,
+                           std::span<const std::uint8_t> bytes, const ChannelQuant& quant) {
+  const int index = constant(name, type, shape, bytes);
+  m_state->graph->tensors.back()->quantization = channelParameters(quant);
+  return index;
+}
+
+int ModelBuilder::constant(const std::string& name, const std::vector<std::int32_t>& shape,
+                           std::span<const std::int32_t> values, const ChannelQuant& quant) {
+  const int index = constant(name, shape, values);
+  m_state->graph->tensors.back()->quantization = channelParameters(quant);
+  return index;
+}
+
 void ModelBuilder::op(Builtin code, const std::vector<int>& inputs, const std::vector<int>& outputs) {
   m_state->addOperator(static_cast<std::int32_t>(code), {}, inputs, outputs);
 }
@@ -205,6 +230,81 @@ void ModelBuilder::add(int a, int b, int output, Activation fused) {
       .builtin_options.Set(std::move(options));
 }
 
+void ModelBuilder::mul(int a, int b, int output, Activation fused) {
+  schema::MulOptionsT options;
+  options.fused_activation_function = activation(fused);
+  m_state->addOperator(static_cast<std::int32_t>(Builtin::Mul), {}, {a, b}, {output})
+      .builtin_options.Set(std::move(options));
+}
+
+void ModelBuilder::sub(int a, int b, int output, Activation fused) {
+  schema::SubOptionsT options;
+  options.fused_activation_function = activation(fused);
+  m_state->addOperator(static_cast<std::int32_t>(Builtin::Sub), {}, {a, b}, {output})
+      .builtin_options.Set(std::move(options));
+}
+
+std::string ModelBuilder::tensorName(int index) const {
+  return m_state->graph->tensors.at(static_cast<std::size_t>(index))->name;
+}
+
+void ModelBuilder::pad(int input, int output, const std::vector<std::int32_t>& paddings) {
+  const int amounts = constant(tensorName(output) + "/paddings", {static_cast<std::int32_t>(paddings.size() / 2), 2},
+                               std::span<const std::int32_t>(paddings));
+  m_state->addOperator(static_cast<std::int32_t>(Builtin::Pad), {}, {input, amounts}, {output})
+      .builtin_options.Set(schema::PadOptionsT());
+}
+
+void ModelBuilder::mean(int input, int output, const std::vector<std::int32_t>& axes, bool keepDims) {
+  const int axisTensor = constant(tensorName(output) + "/axes", {static_cast<std::int32_t>(axes.size())},
+                                  std::span<const std::int32_t>(axes));
+  schema::ReducerOptionsT options;
+  options.keep_dims = keepDims;
+  m_state->addOperator(static_cast<std::int32_t>(Builtin::Mean), {}, {input, axisTensor}, {output})
+      .builtin_options.Set(std::move(options));
+}
+
+void ModelBuilder::resize(Builtin code, int input, int output, int height, int width, const ResizeOptions& o) {
+  const std::vector<std::int32_t> size{height, width};
+  const int sizeTensor = constant(tensorName(output) + "/size", {2}, std::span<const std::int32_t>(size));
+  schema::OperatorT& op = m_state->addOperator(static_cast<std::int32_t>(code), {}, {input, sizeTensor}, {output});
+  const auto set = [&](auto options) {
+    options.align_corners = o.alignCorners;
+    options.half_pixel_centers = o.halfPixelCenters;
+    op.builtin_options.Set(std::move(options));
+  };
+  if (code == Builtin::ResizeBilinear)
+    set(schema::ResizeBilinearOptionsT());
+  else
+    set(schema::ResizeNearestNeighborOptionsT());
+}
+
+void ModelBuilder::resizeBilinear(int input, int output, int height, int width, const ResizeOptions& o) {
+  resize(Builtin::ResizeBilinear, input, output, height, width, o);
+}
+
+void ModelBuilder::resizeNearestNeighbor(int input, int output, int height, int width, const ResizeOptions& o) {
+  resize(Builtin::ResizeNearestNeighbor, input, output, height, width, o);
+}
+
+void ModelBuilder::stridedSlice(int input, int output, const std::vector<std::int32_t>& begin,
+                                const std::vector<std::int32_t>& end, const std::vector<std::int32_t>& strides,
+                                const SliceMasks& masks) {
+  const auto rank = [](const std::vector<std::int32_t>& v) {
+    return std::vector<std::int32_t>{static_cast<std::int32_t>(v.size())};
+  };
+  const std::string name = tensorName(output);
+  const int b = constant(name + "/begin", rank(begin), std::span<const std::int32_t>(begin));
+  const int e = constant(name + "/end", rank(end), std::span<const std::int32_t>(end));
+  const int s = constant(name + "/strides", rank(strides), std::span<const std::int32_t>(strides));
+  schema::StridedSliceOptionsT options;
+  options.begin_mask = masks.begin;
+  options.end_mask = masks.end;
+  options.shrink_axis_mask = masks.shrink;
+  m_state->addOperator(static_cast<std::int32_t>(Builtin::StridedSlice), {}, {input, b, e, s}, {output})
+      .builtin_options.Set(std::move(options));
+}
+
 void ModelBuilder::concatenation(const std::vector<int>& inputs, int output, int axis, Activation fused) {
   schema::ConcatenationOptionsT options;
   options.axis = axis;
@@ -216,16 +316,16 @@ void ModelBuilder::concatenation(const std::vector<int>& inputs, int output, int
 void ModelBuilder::reshape(int input, int output, const std::vector<std::int32_t>& newShape, bool shapeTensor) {
   std::vector<int> inputs{input};
   if (shapeTensor)
-    inputs.push_back(constant(m_state->graph->tensors[static_cast<std::size_t>(output)]->name + "/shape",
-                              {static_cast<std::int32_t>(newShape.size())}, std::span<const std::int32_t>(newShape)));
+    inputs.push_back(constant(tensorName(output) + "/shape", {static_cast<std::int32_t>(newShape.size())},
+                              std::span<const std::int32_t>(newShape)));
   schema::ReshapeOptionsT options;
   options.new_shape = newShape;
   m_state->addOperator(static_cast<std::int32_t>(Builtin::Reshape), {}, inputs, {output})
       .builtin_options.Set(std::move(options));
 }
 
-void ModelBuilder::detectionPostProcess(int boxEncodings, int classScores, int anchors,
-                                        const std::vector<int>& outputs, const DetectionOptions& options) {
+void ModelBuilder::detectionPostProcess(int boxEncodings, int classScores, int anchors, const std::vector<int>& outputs,
+                                        const DetectionOptions& options) {
   custom(kDetectionPostProcess, {boxEncodings, classScores, anchors}, outputs, detectionOptionsBytes(options));
 }
 
@@ -253,6 +353,13 @@ std::vector<std::uint8_t> withOutputs(std::span<const std::uint8_t> bytes, const
   }
   graph.operators = std::move(kept);
   return pack(*model);
+}
+
+std::vector<std::int32_t> inputShape(std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<schema::ModelT> model = unpack(bytes);
+  const schema::SubGraphT& graph = *model->subgraphs[0];
+  if (graph.inputs.empty()) throw std::runtime_error("the model has no input");
+  return graph.tensors.at(static_cast<std::size_t>(graph.inputs[0]))->shape;
 }
 
 std::vector<int> postProcessInputs(std::span<const std::uint8_t> bytes, std::size_t count) {

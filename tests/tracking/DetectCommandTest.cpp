@@ -19,13 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using wreckroom::test::kProbeRows;
-using wreckroom::test::kSharedLabels;
-using wreckroom::test::kSharedModel;
+using wreckroom::test::writeFile;
 
 class DetectCommandTest : public ::testing::Test {
  protected:
   fs::path dir = fs::path(::testing::TempDir()) / ("wr_detect_" + std::to_string(::getpid()));
   std::ostringstream out, err;
+  std::string detector, labels;
 
   void SetUp() override {
     fs::create_directories(dir);
@@ -39,9 +39,9 @@ class DetectCommandTest : public ::testing::Test {
     png.height = 10;
     png.format = PNG_FORMAT_RGB;
     ASSERT_TRUE(png_image_write_to_file(&png, (dir / "probe.png").c_str(), 0, rows.data(), 0, nullptr));
-    const std::vector<std::uint8_t> model = wreckroom::test::probeModel();
-    std::ofstream(dir / "probe.tflite", std::ios::binary)
-        .write(reinterpret_cast<const char*>(model.data()), static_cast<std::streamsize>(model.size()));
+    writeFile(dir / "probe.tflite", wreckroom::test::probeModel());
+    detector = writeFile(dir / "detector.tflite", wreckroom::test::builtInModel("small-ssd-uint8"));
+    labels = writeFile(dir / "labels.txt", std::string("ClownFish\nroses\n"));
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -65,9 +65,8 @@ class DetectCommandTest : public ::testing::Test {
 };
 
 TEST_F(DetectCommandTest, PrintsTheTenDetectionsOfTheUprightPicture) {
-  ASSERT_EQ(run("--model " + (dir / "probe.tflite").string() + " --labels " + kSharedLabels.string() + " " +
-                (dir / "probe.png").string()),
-            0)
+  ASSERT_EQ(
+      run("--model " + (dir / "probe.tflite").string() + " --labels " + labels + " " + (dir / "probe.png").string()), 0)
       << err.str();
   const std::vector<std::string> printed = lines();
   ASSERT_EQ(printed.size(), 10u) << out.str();
@@ -93,7 +92,7 @@ TEST_F(DetectCommandTest, PrintsTheTenDetectionsOfTheUprightPicture) {
 }
 
 TEST_F(DetectCommandTest, RepeatAddsTheMedianTime) {
-  ASSERT_EQ(run("--repeat 3 --model " + kSharedModel.string() + " " + (dir / "probe.png").string()), 0) << err.str();
+  ASSERT_EQ(run("--repeat 3 --model " + detector + " " + (dir / "probe.png").string()), 0) << err.str();
   const std::vector<std::string> printed = lines();
   ASSERT_EQ(printed.size(), 11u);
   EXPECT_EQ(nlohmann::json::parse(printed[0])["label"], "?") << "no label map given";
@@ -102,33 +101,53 @@ TEST_F(DetectCommandTest, RepeatAddsTheMedianTime) {
   EXPECT_GT(timing["medianMs"].get<double>(), 0.0);
 }
 
+// Each says what is wrong with which file, and nothing else.
 TEST_F(DetectCommandTest, UnreadableFilesEndWithAMessageAndExitCodeOne) {
   std::ofstream(dir / "garbage.png") << "no picture";
   std::ofstream(dir / "garbage.tflite") << "no model";
-  const std::string model = " --model " + kSharedModel.string() + " ";
+  fs::create_directories(dir / "folder");
+  const std::string model = " --model " + detector + " ";
   const std::string image = (dir / "probe.png").string();
+  const auto at = [&](const char* name) { return (dir / name).string(); };
   struct Case {
     std::string arguments, message;
   };
   const std::vector<Case> cases{
-      {model + (dir / "missing.png").string(), "missing.png"},
-      {model + (dir / "garbage.png").string(), "garbage.png"},
-      {"--model " + (dir / "missing.tflite").string() + " " + image, "Failed to create TensorFlowLite Model"},
-      {"--model " + (dir / "garbage.tflite").string() + " " + image, "Failed to create TensorFlowLite Model"},
-      {model + "--labels " + (dir / "missing.txt").string() + " " + image, "missing.txt"},
+      {model + at("missing.png"), "PNG file " + at("missing.png") + " does not exist"},
+      {model + at("garbage.png"), at("garbage.png") + " is not a PNG file"},
+      {model + at("folder"), at("folder") + " is a folder, not a PNG file"},
+      {"--model " + at("missing.tflite") + " " + image, "model file " + at("missing.tflite") + " does not exist"},
+      {"--model " + at("folder") + " " + image, at("folder") + " is a folder, not a model file"},
+      {"--model " + at("garbage.tflite") + " " + image, "Failed to create TensorFlowLite Model"},
+      {model + "--labels " + at("missing.txt") + " " + image, "labels file " + at("missing.txt") + " does not exist"},
+      {model + "--labels " + at("folder") + " " + image, at("folder") + " is a folder, not a labels file"},
+      // A file that opens but cannot be read: the system's reason.
+      {model + "--labels /proc/self/mem " + image, "cannot read labels file /proc/self/mem: Input/output error"},
   };
   for (const Case& c : cases) {
     out.str("");
     err.str("");
     EXPECT_EQ(run(c.arguments), 1) << c.arguments;
-    EXPECT_NE(err.str().find("wreckroom detect: "), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("wreckroom detect: " + c.message), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("(0 bytes)"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
   }
+  // A file that is no model: the runtime's reason comes first.
   out.str("");
   err.str("");
-  run("--model " + (dir / "missing.tflite").string() + " " + image);
-  EXPECT_NE(err.str().find("Cannot load file://" + (dir / "missing.tflite").string()), std::string::npos) << err.str();
+  run("--model " + at("garbage.tflite") + " " + image);
+  EXPECT_NE(err.str().find("FlatBuffers verifier"), std::string::npos) << err.str();
+}
+
+TEST_F(DetectCommandTest, RepeatTakesOneRunOrMore) {
+  for (const char* repeat : {"0", "-3"}) {
+    err.str("");
+    EXPECT_NE(run("--repeat " + std::string(repeat) + " --model " + detector + " " + (dir / "probe.png").string()), 0);
+    EXPECT_NE(err.str().find("--repeat: the number of runs is 1 or more, not " + std::string(repeat)),
+              std::string::npos)
+        << err.str();
+    EXPECT_LT(err.str().size(), 120u) << err.str();
+  }
 }
 
 }  // namespace

@@ -1,20 +1,35 @@
 #pragma once
+// Model files for the runner's tests: writer-made detectors, written once per test program, and
+// files written into a test's folder.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "modelwriter/Calibration.h"
 
 namespace wreckroom::test {
 
-inline const std::filesystem::path kSharedModel =
-    std::filesystem::path(WR_SHARED_MODELS_DIR) / "ssd_mobilenet_quant_fish.tflite";
-inline const std::filesystem::path kSharedLabels =
-    std::filesystem::path(WR_SHARED_MODELS_DIR) / "ssd_mobilenet_quant_fish_labels.txt";
+// A built-in model of the model writer ("small-ssd-uint8": 64 x 64 pictures, two classes).
+inline const std::vector<std::uint8_t>& builtInModel(const std::string& name) {
+  static std::map<std::string, std::vector<std::uint8_t>> cache;
+  auto [entry, fresh] = cache.try_emplace(name);
+  if (fresh) entry->second = wreckroom::modelwriter::demoModel(name);
+  return entry->second;
+}
 
-inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+inline std::string writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return file.string();
+}
+
+inline std::string writeFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+  return file.string();
 }
 
 }  // namespace wreckroom::test

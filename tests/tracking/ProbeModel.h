@@ -23,6 +23,7 @@ struct ProbeOptions {
   bool floatInput = false;  // a model the runner cannot fill: 4-byte input elements
   int boxValues = 4;        // per row of the box output; the runner reads exactly 4
   std::string extraOp;      // a custom operator appended on the way, "" for none
+  float classFactor = 1;    // multiplies the class output
 };
 
 inline std::vector<std::uint8_t> probeModel(const ProbeOptions& o = {}) {
@@ -55,7 +56,13 @@ inline std::vector<std::uint8_t> probeModel(const ProbeOptions& o = {}) {
   boxWeights.resize(static_cast<std::size_t>(o.boxValues) * 3);
   const int boxes =
       head("boxes", boxWeights, std::vector<float>(static_cast<std::size_t>(o.boxValues)), {1, 10, o.boxValues});
-  const int classes = head("classes", {0, 0.1f, 0}, {-1}, {1, 10});
+  int classes = head("classes", {0, 0.1f, 0}, {-1}, {1, 10});
+  if (o.classFactor != 1) {
+    const std::vector<float> factor{o.classFactor};
+    const int scaled = b.tensor("classes/scaled", mw::TensorType::Float32, {1, 10});
+    b.mul(classes, b.constant("classes/factor", {1}, factor), scaled);
+    classes = scaled;
+  }
   const int scores = head("scores", {0, 0, k}, {0}, {1, 10});
   b.inputs({image});
   b.outputs({boxes, classes, scores});

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <tensorflow/lite/c/c_api.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "ModelTestSupport.h"
 #include "ProbeModel.h"
+#include "modelwriter/MobileSsd.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Texture.h"
@@ -21,9 +25,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace mw = wreckroom::modelwriter;
 using wreckroom::SSD;
+using wreckroom::test::builtInModel;
 using wreckroom::test::kProbeRows;
-using wreckroom::test::kSharedModel;
+using wreckroom::test::writeFile;
 
 std::unique_ptr<render::Texture2D> probePicture() {
   auto p = std::make_unique<render::Texture2D>(1, 10, render::TextureFormat::RGBA32);
@@ -36,44 +42,64 @@ std::unique_ptr<render::Texture2D> probePicture() {
   return p;
 }
 
+// A picture given top row first (RGB), as a texture: stored bottom row first.
+std::unique_ptr<render::Texture2D> texture(const mw::Picture& rgb, int size) {
+  auto t = std::make_unique<render::Texture2D>(size, size, render::TextureFormat::RGB24);
+  const auto row = static_cast<std::size_t>(size) * 3;
+  for (int y = 0; y < size; ++y)
+    std::memcpy(t->rawTextureData().data() + static_cast<std::size_t>(size - 1 - y) * row,
+                rgb.data() + static_cast<std::size_t>(y) * row, row);
+  t->apply();
+  return t;
+}
+
+// The runner's options showing a picture as it is: no turn, no mirror.
+void upright(SSD& ssd) {
+  wreckroom::ResizeOptions o = ssd.ResizeOptions();
+  o.flipY = false;
+  ssd.ResizeOptions(o);
+}
+
 class SsdTest : public ::testing::Test {
  protected:
   fs::path dir = fs::path(::testing::TempDir()) / ("wr_ssd_" + std::to_string(::getpid()));
   engine::Log log;
-  engine::Files files{kSharedModel.parent_path(), dir, engine::PlatformKind::LinuxPlayer};
+  engine::Files files{dir, dir, engine::PlatformKind::LinuxPlayer};
 
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 
   std::string writeModel(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return (dir / name).string();
+    return writeFile(dir / name, bytes);
   }
 
-  void expectModelError(const std::string& path, const char* error) {
+  // The error a runner for the file fails with ("" when it is made).
+  std::string constructionError(const std::string& path) {
     try {
       SSD ssd(files, log, path);
-      ADD_FAILURE() << path << " made a runner";
     } catch (const wreckroom::InterpreterError& e) {
-      EXPECT_STREQ(e.what(), error) << path;
+      return e.what();
     }
+    return "";
   }
 };
 
 TEST_F(SsdTest, ConstructionLogsTheTensorsAndShapesTheInput) {
   // A relative name is read from the streaming assets folder.
-  SSD ssd(files, log, kSharedModel.filename().string());
+  writeModel("detector.tflite", builtInModel("small-ssd-uint8"));
+  SSD ssd(files, log, "detector.tflite");
   EXPECT_EQ(log.count("GPU delegate unavailable, the model runs on the CPU"), 1u);
-  ASSERT_GE(log.lines().size(), 6u);
-  EXPECT_TRUE(log.contains("intput 0: name: ")) << log.lines()[1];
+  EXPECT_EQ(log.count("intput 0: name: image, type: UInt8, dimensions: [1,64,64,3], "
+                      "quantizationParams: {scale: 0.0078125 zeroPoint: 128}"),
+            1u)
+      << log.lines().at(1);
   EXPECT_TRUE(
-      log.contains(", type: UInt8, dimensions: [1,300,300,3], quantizationParams: {scale: 0.0078125 zeroPoint: 128}"));
-  EXPECT_TRUE(log.contains(", type: Float32, dimensions: [1,10,4], quantizationParams: {scale: 0 zeroPoint: 0}"));
+      log.contains("output 0: name: detection_boxes, type: Float32, dimensions: [1,10,4], "
+                   "quantizationParams: {scale: 0 zeroPoint: 0}"));
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(log.contains("output " + std::to_string(i) + ": name: ")) << i;
 
-  const wreckroom::ResizeOptions expected{.width = 300,
-                                          .height = 300,
+  const wreckroom::ResizeOptions expected{.width = 64,
+                                          .height = 64,
                                           .rotationDegree = 0,
                                           .flipX = false,
                                           .flipY = true,
@@ -93,10 +119,9 @@ TEST_F(SsdTest, ConstructionLogsTheTensorsAndShapesTheInput) {
   portrait.flipY = false;
   ssd.ResizeOptions(portrait);
   ssd.Invoke(camera);
-  for (const SSD::Result& r : ssd.GetResults()) EXPECT_TRUE(r.score >= 0 && r.score <= 1) << r.score;
   ASSERT_NE(ssd.inputTex(), nullptr);
-  EXPECT_EQ(ssd.inputTex()->width(), 300);
-  EXPECT_EQ(ssd.inputTex()->height(), 300);
+  EXPECT_EQ(ssd.inputTex()->width(), 64);
+  EXPECT_EQ(ssd.inputTex()->height(), 64);
   EXPECT_NE(ssd.transformMat(), nullptr);
   ssd.Dispose();
   EXPECT_EQ(ssd.inputTex(), nullptr);
@@ -114,9 +139,7 @@ TEST_F(SsdTest, ResultsDecodeEachRowOfTheConvertedPictureTopRowFirst) {
   EXPECT_EQ(ssd.ResizeOptions().height, 10);
 
   const auto picture = probePicture();
-  wreckroom::ResizeOptions upright = ssd.ResizeOptions();
-  upright.flipY = false;
-  ssd.ResizeOptions(upright);
+  upright(ssd);
   ssd.Invoke(*picture);
   const std::array<SSD::Result, 10>& results = ssd.GetResults();
   EXPECT_NEAR(results[0].rect.x, 0.1f, 1e-6f);
@@ -131,7 +154,7 @@ TEST_F(SsdTest, ResultsDecodeEachRowOfTheConvertedPictureTopRowFirst) {
   const std::array<SSD::Result, 10> first = results;
 
   // The default options mirror the picture vertically.
-  ssd.ResizeOptions(wreckroom::ResizeOptions{upright.width, upright.height, 0, false, true});
+  ssd.ResizeOptions(wreckroom::ResizeOptions{ssd.ResizeOptions().width, ssd.ResizeOptions().height, 0, false, true});
   ssd.Invoke(*picture);
   for (std::size_t i = 0; i < 10; ++i) {
     EXPECT_NEAR(ssd.GetResults()[i].rect.y, 1 - kProbeRows[9 - i][0] / 250.0f, 1e-6f) << i;
@@ -140,50 +163,184 @@ TEST_F(SsdTest, ResultsDecodeEachRowOfTheConvertedPictureTopRowFirst) {
   EXPECT_NE(results[0].rect.y, first[0].rect.y);
 }
 
-TEST_F(SsdTest, ModelsTheRunnerCannotUseFailWithTheirErrors) {
+// A live camera frame is turned and mirrored for its own run; what the detector stored stays.
+TEST_F(SsdTest, ALiveCameraFrameLeavesTheStoredOptionsAlone) {
+  SSD ssd(files, log, writeModel("probe.tflite", wreckroom::test::probeModel()));
+  upright(ssd);
+  const wreckroom::ResizeOptions stored = ssd.ResizeOptions();
+  auto picture = probePicture();
+  // A video turned by 270 degrees: with the frame's own turn (+180) and mirror, upside down.
+  picture->setLiveCamera(true, 270);
+  ssd.Invoke(*picture);
+  EXPECT_EQ(ssd.ResizeOptions(), stored);
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_NEAR(ssd.GetResults()[i].rect.y, 1 - kProbeRows[9 - i][0] / 250.0f, 1e-6f) << i;
+  picture->setLiveCamera(false);
+  ssd.Invoke(*picture);
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_NEAR(ssd.GetResults()[i].rect.y, 1 - kProbeRows[i][0] / 250.0f, 1e-6f) << "row " << i << " upright again";
+}
+
+// The quantised detectors score as the float model they were calibrated from: real scores that
+// depend on the picture, not one value for every box.
+TEST_F(SsdTest, QuantisedDetectorsGiveTheFloatModelsScores) {
+  const mw::SsdDescription d = mw::SsdDescription::small64();
+  const std::vector<std::uint8_t>& floatModel = builtInModel("small-ssd-float");
+  const std::vector<mw::Picture> pictures = mw::calibrationPictures(d.inputSize, d.inputSize, 2, 42);
+  // The float model's ten scores, run directly on the picture's real values.
+  const auto floatScores = [&](const mw::Picture& picture) {
+    std::vector<float> real;
+    for (const std::uint8_t b : picture) real.push_back(d.inputQuant.scale * float(b - d.inputQuant.zeroPoint));
+    TfLiteModel* model = TfLiteModelCreate(floatModel.data(), floatModel.size());
+    TfLiteInterpreter* interpreter = TfLiteInterpreterCreate(model, nullptr);
+    TfLiteTensorCopyFromBuffer(TfLiteInterpreterGetInputTensor(interpreter, 0), real.data(), real.size() * 4);
+    EXPECT_EQ(TfLiteInterpreterInvoke(interpreter), kTfLiteOk);
+    std::array<float, 10> scores{};
+    TfLiteTensorCopyToBuffer(TfLiteInterpreterGetOutputTensor(interpreter, 2), scores.data(), sizeof scores);
+    TfLiteInterpreterDelete(interpreter);
+    TfLiteModelDelete(model);
+    return scores;
+  };
+  for (const std::string name : {"small-ssd-uint8", "small-ssd-int8"}) {
+    SCOPED_TRACE(name);
+    SSD ssd(files, log, writeModel(name + ".tflite", builtInModel(name)));
+    upright(ssd);
+    std::vector<float> bestScores;
+    for (const mw::Picture& picture : pictures) {
+      ssd.Invoke(*texture(picture, d.inputSize));
+      const std::array<SSD::Result, 10>& results = ssd.GetResults();
+      const std::array<float, 10> want = floatScores(picture);
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_GT(results[i].score, 0.0f);
+        EXPECT_LT(results[i].score, 1.0f);
+        if (i > 0) {
+          EXPECT_LE(results[i].score, results[i - 1].score);
+        }
+        EXPECT_NEAR(results[i].score, want[i], 0.03f) << "detection " << i;
+      }
+      EXPECT_GT(results[0].score - results[9].score, 0.01f) << "every box scores the same";
+      bestScores.push_back(results[0].score);
+    }
+    EXPECT_NE(bestScores[0], bestScores[1]) << "the score does not depend on the picture";
+  }
+}
+
+// Detectors that keep 20 or 100 detections give their ten best, as one that keeps ten does.
+TEST_F(SsdTest, DetectorsKeepingMoreThanTenDetectionsGiveTheirTenBest) {
+  mw::SsdDescription d = mw::SsdDescription::small64();
+  const std::vector<mw::Picture> calibration = mw::calibrationPictures(d.inputSize, d.inputSize, 4, 1);
+  const auto picture = texture(mw::calibrationPictures(d.inputSize, d.inputSize, 1, 5)[0], d.inputSize);
+  std::vector<std::array<SSD::Result, 10>> results;
+  for (const int kept : {10, 20, 100}) {
+    d.postProcessing.maxDetections = kept;
+    const std::string path = writeModel("kept" + std::to_string(kept) + ".tflite",
+                                        mw::calibratedModel(mw::floatSsd(d), calibration, {.input = d.inputQuant}));
+    SSD ssd(files, log, path);
+    EXPECT_TRUE(
+        log.contains("output 2: name: detection_scores, type: Float32, dimensions: [1," + std::to_string(kept) + "]"));
+    upright(ssd);
+    ssd.Invoke(*picture);
+    results.push_back(ssd.GetResults());
+  }
+  for (std::size_t i = 0; i < 10; ++i) {
+    for (const std::size_t k : {1u, 2u}) {
+      EXPECT_EQ(results[k][i].score, results[0][i].score) << i;
+      EXPECT_EQ(results[k][i].classID, results[0][i].classID) << i;
+      EXPECT_EQ(results[k][i].rect.x, results[0][i].rect.x) << i;
+      EXPECT_EQ(results[k][i].rect.height, results[0][i].rect.height) << i;
+    }
+  }
+}
+
+TEST_F(SsdTest, ModelsThatAreNoDetectorsAreRefusedSayingWhatWasExpected) {
+  namespace mwr = wreckroom::modelwriter;
+  const std::string expected =
+      "The model is not a detector: expected float32 outputs of boxes [1, N, 4], classes [1, N] and scores [1, N] "
+      "with N of 10 or more, as the detection post-processing gives them; it has ";
+  // A classifier: one picture in, one row of class scores out.
+  mwr::ModelBuilder classifier;
+  const int image = classifier.tensor("image", mwr::TensorType::UInt8, {1, 4, 4, 3}, mwr::Quant{1.0f / 128, 128});
+  const int pooled = classifier.tensor("pooled", mwr::TensorType::UInt8, {1, 1, 1, 3}, mwr::Quant{1.0f / 128, 128});
+  classifier.averagePool2d(image, pooled, {.filterH = 4, .filterW = 4, .strideH = 4, .strideW = 4});
+  const int logits = classifier.tensor("logits", mwr::TensorType::UInt8, {1, 3}, mwr::Quant{1.0f / 128, 128});
+  classifier.reshape(pooled, logits, {1, 3});
+  classifier.inputs({image});
+  classifier.outputs({logits});
+  mw::SsdDescription five = mw::SsdDescription::small64();
+  five.postProcessing.maxDetections = 5;
+  wreckroom::test::ProbeOptions threeBoxValues;
+  threeBoxValues.boxValues = 3;
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {writeModel("classifier.tflite", classifier.finish()),
+       "1 output; output 0: name: logits, type: UInt8, dimensions: [1,3]"},
+      {writeModel("threebox.tflite", wreckroom::test::probeModel(threeBoxValues)),
+       "3 outputs; output 0: name: boxes, type: Float32, dimensions: [1,10,3]"},
+      {writeModel("five.tflite", mw::floatSsd(five)), "4 outputs; output 0: name: detection_boxes"},
+  };
+  for (const auto& [path, outputs] : cases) EXPECT_EQ(constructionError(path).rfind(expected + outputs, 0), 0u) << path;
+}
+
+TEST_F(SsdTest, ModelsTheRunnerCannotRunFailWithTheirErrors) {
   wreckroom::test::ProbeOptions custom;
   custom.extraOp = "NoSuchOperator";
-  expectModelError(writeModel("custom.tflite", wreckroom::test::probeModel(custom)),
-                   "Failed to create TensorFlowLite Interpreter");
+  EXPECT_EQ(constructionError(writeModel("custom.tflite", wreckroom::test::probeModel(custom))),
+            "Failed to create TensorFlowLite Interpreter");
   EXPECT_TRUE(log.contains("NoSuchOperator")) << "the refused operator is named in the log";
 
-  const auto picture = probePicture();
-  wreckroom::test::ProbeOptions floatInput, threeBoxValues;
+  wreckroom::test::ProbeOptions floatInput;
   floatInput.floatInput = true;
-  threeBoxValues.boxValues = 3;
-  for (const auto& [name, options] :
-       {std::pair{"float.tflite", floatInput}, std::pair{"threebox.tflite", threeBoxValues}}) {
-    SSD ssd(files, log, writeModel(name, wreckroom::test::probeModel(options)));
+  SSD ssd(files, log, writeModel("float.tflite", wreckroom::test::probeModel(floatInput)));
+  try {
+    ssd.Invoke(*probePicture());
+    ADD_FAILURE() << "a float input was filled";
+  } catch (const wreckroom::InterpreterError& e) {
+    EXPECT_STREQ(e.what(), "TensorFlowLite operation failed.");
+  }
+}
+
+// A class value that is not a number, or beyond int32, names no class: an error, not a made-up
+// index.
+TEST_F(SsdTest, ClassValuesThatAreNoIndexAreErrors) {
+  for (const float factor : {std::numeric_limits<float>::quiet_NaN(), 1e10f, -1e10f}) {
+    SCOPED_TRACE(factor);
+    wreckroom::test::ProbeOptions o;
+    o.classFactor = factor;
+    SSD ssd(files, log, writeModel("classes.tflite", wreckroom::test::probeModel(o)));
+    upright(ssd);
+    ssd.Invoke(*probePicture());
     try {
-      ssd.Invoke(*picture);
-      ADD_FAILURE() << name << " ran";
+      ssd.GetResults();
+      ADD_FAILURE() << "the results were decoded";
     } catch (const wreckroom::InterpreterError& e) {
-      EXPECT_STREQ(e.what(), "TensorFlowLite operation failed.") << name;
+      EXPECT_NE(std::string(e.what()).find("The model gave detection 0 the class value "), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find(", which is no class index"), std::string::npos) << e.what();
     }
   }
 }
 
 TEST_F(SsdTest, UnreadableOrInvalidModelFilesFailWithTheModelError) {
-  const std::vector<std::uint8_t> model = wreckroom::test::readBytes(kSharedModel);
+  const std::vector<std::uint8_t>& model = builtInModel("small-ssd-uint8");
   std::mt19937 random(7);
   std::vector<std::uint8_t> noise(4096);
   for (auto& b : noise) b = static_cast<std::uint8_t>(random());
   std::vector<std::uint8_t> badRoot = model;
   badRoot[0] = badRoot[1] = badRoot[2] = 0x7f;  // root table offset far outside the file
-  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files{
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases{
       {"empty.tflite", {}},
       {"noise.tflite", noise},
-      {"truncated.tflite", std::vector<std::uint8_t>(model.begin(), model.begin() + model.size() / 2)},
+      {"truncated.tflite",
+       std::vector<std::uint8_t>(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(model.size() / 2))},
       {"badroot.tflite", badRoot},
   };
-  for (const auto& [name, bytes] : files) {
+  for (const auto& [name, bytes] : cases) {
     log.clear();
-    expectModelError(writeModel(name, bytes), "Failed to create TensorFlowLite Model");
+    EXPECT_EQ(constructionError(writeModel(name, bytes)), "Failed to create TensorFlowLite Model") << name;
     EXPECT_TRUE(log.contains("Not a model file the runtime can read (" + std::to_string(bytes.size()) + " bytes)"))
         << name;
   }
   log.clear();
-  expectModelError((dir / "missing.tflite").string(), "Failed to create TensorFlowLite Model");
+  EXPECT_EQ(constructionError((dir / "missing.tflite").string()), "Failed to create TensorFlowLite Model");
   EXPECT_TRUE(log.contains("Cannot load file://" + (dir / "missing.tflite").string())) << log.lines().front();
 }
 

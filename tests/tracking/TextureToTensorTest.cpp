@@ -250,9 +250,28 @@ TEST(TextureToTensor, LiveCameraTextureAddsItsVideoTurnAndMirrors) {
   TextureToTensor t2t;
   const ResizeOptions callers = options(3, 2, 0, false, false);
   EXPECT_EQ(convert(t2t, *camera, callers), (std::vector<std::string>{"cba", "fed"}));
-  EXPECT_FALSE(callers.flipX);
   camera->setLiveCamera(true, 180);
   EXPECT_EQ(convert(t2t, *camera, options(2, 3, 0, false, false)), (std::vector<std::string>{"ad", "be", "cf"}));
+}
+
+// The zoom window drawn: half the picture each way, placed by the position factors (0.5 the
+// middle, 0 the top right, 1 and more the bottom left).
+TEST(TextureToTensor, ZoomDrawsTheWindowOfThePicture) {
+  const auto source = picture({"abcd", "efgh", "ijkl", "mnop"});
+  TextureToTensor t2t;
+  struct Case {
+    float x, y;
+    std::vector<std::string> shown;
+  };
+  for (const Case& c : std::vector<Case>{{0.5f, 0.5f, {"fg", "jk"}}, {0, 0, {"cd", "gh"}}, {1, 1.5f, {"ij", "mn"}}}) {
+    ResizeOptions zoom = options(2, 2, 0, false, false);
+    zoom.isZooming = true;
+    zoom.zoomFactor = 0.5f;
+    zoom.zoomedXposition = c.x;
+    zoom.zoomedYposition = c.y;
+    zoom.aspectMode = static_cast<AspectMode>(7);  // not read while zooming
+    EXPECT_EQ(convert(t2t, *source, zoom), c.shown) << c.x << ", " << c.y;
+  }
 }
 
 TEST(TextureToTensor, FitPadsAndFillCrops) {

@@ -1,6 +1,8 @@
-// Runs the shared detection model on one 300 x 300 picture with the project's runtime (through the
-// C API, two threads) and with Arm NN's reference backend, in one process, and prints the median
-// time of each, their ratio, the model's multiply-accumulates and the achieved rate.
+// Runs a detection model on one 300 x 300 picture with the project's runtime (through the C API,
+// two threads) and with Arm NN's reference backend, in one process, and prints the median time of
+// each, their ratio, the model's multiply-accumulates and the achieved rate. The model is the model
+// writer's usual 300 x 300 mobile detector, calibrated and quantised to uint8, unless a file is
+// given.
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 
 #include "ArmnnReference.h"
 #include "CApiModel.h"
+#include "modelwriter/Calibration.h"
 #include "support/Timing.h"
 
 namespace {
@@ -16,10 +19,11 @@ namespace {
 using bench::medianMilliseconds;
 
 int run(int argc, char** argv) {
-  const std::string path = argc > 1 ? argv[1] : WR_SHARED_MODEL;
+  const std::string name = argc > 1 ? argv[1] : "writer-made mobile-ssd-300-uint8";
   const int projectRuns = 50, referenceRuns = 3, threads = 2;
 
-  const std::vector<std::uint8_t> file = reference::readFile(path);
+  const std::vector<std::uint8_t> file =
+      argc > 1 ? reference::readFile(argv[1]) : wreckroom::modelwriter::demoModel("mobile-ssd-300-uint8");
   reference::CApiModel project(file, threads);
   const reference::ArmnnModel armnn(file);
   const reference::Tensor& in = project.inputs().at(0);
@@ -35,7 +39,7 @@ int run(int argc, char** argv) {
   const double referenceMs = medianMilliseconds(referenceRuns, [&] { armnn.run(picture); });
   const double macs = static_cast<double>(armnn.multiplyAccumulates());
 
-  std::printf("model: %s\n", path.c_str());
+  std::printf("model: %s\n", name.c_str());
   std::printf("multiply-accumulates per run (convolutions and depthwise convolutions): %.0f (%.3f G)\n", macs,
               macs / 1e9);
   std::printf("project runtime, %d threads: median %.2f ms over %d runs\n", threads, projectMs, projectRuns);

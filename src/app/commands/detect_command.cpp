@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,12 +37,28 @@ struct DetectArgs {
   bool verbose = false;
 };
 
+// Refuses a path that names no readable file, saying why: `what` names the file's role.
+void expectReadableFile(const std::string& path, const std::string& what) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) throw engine::EngineError(what + " " + path + " does not exist");
+  if (std::filesystem::is_directory(status)) throw engine::EngineError(path + " is a folder, not a " + what);
+  if (!std::ifstream(path, std::ios::binary))
+    throw engine::EngineError("cannot open " + what + " " + path + ": " + std::strerror(errno));
+}
+
 std::vector<std::string> readLabels(const std::string& path) {
   if (path.empty()) return {};
+  expectReadableFile(path, "labels file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw engine::EngineError("cannot read labels file " + path);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw engine::EngineError("cannot read labels file " + path);
+  std::string text;
+  char chunk[4096];
+  errno = 0;
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    throw engine::EngineError("cannot read labels file " + path + ": " +
+                              (errno ? std::strerror(errno) : "the read failed"));
+  }
   return wreckroom::splitLabelMap(text);
 }
 
@@ -51,6 +69,7 @@ double median(std::vector<double> values) {
 }
 
 void detect(const DetectArgs& args, std::ostream& out, engine::Log& log) {
+  expectReadableFile(args.model, "model file");
   const std::vector<std::string> labels = readLabels(args.labels);
   const std::unique_ptr<render::Texture2D> picture = render::loadPng(args.image);
   // Relative paths are the user's, not the streaming assets folder's.
@@ -96,7 +115,15 @@ void registerDetectCommand(CLI::App& app, std::ostream& out, std::ostream& err) 
   cmd->add_option("--model", args->model, "Model file")->required();
   cmd->add_option("--labels", args->labels, "Label map, one class name per line");
   cmd->add_option("--repeat", args->repeat, "Run N times and print the median time of a run")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            long long runs = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), runs);
+            // What is no number at all is left to the option's own conversion to refuse.
+            const bool below = error == std::errc() && end == value.data() + value.size() && runs < 1;
+            return below ? "the number of runs is 1 or more, not " + value : std::string();
+          },
+          "N >= 1"));
   cmd->add_flag("--verbose", args->verbose, "Print the runtime's log lines");
   cmd->add_option("IMAGE", args->image, "PNG picture")->required();
   cmd->callback([args, &out, &err] {

@@ -2,8 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/engine/Error.h"
 
@@ -17,33 +21,76 @@ png_int_32 bottomUpStride(const Texture2D& image) {
   return -static_cast<png_int_32>(image.width() * bytesPerPixel(image.format()));
 }
 
-[[noreturn]] void fail(const char* what, const std::filesystem::path& path, png_image& png) {
-  std::string message = std::string(what) + " " + path.string() + ": " + png.message;
+[[noreturn]] void fail(const std::string& message, png_image& png) {
   png_image_free(&png);
   throw engine::EngineError(message);
 }
 
+// libpng's words for running out of bytes, in its header and in its picture data.
+bool endsEarly(const char* message) {
+  return std::strstr(message, "beyond end of data") || std::strstr(message, "Not enough image data") ||
+         std::strstr(message, "Read Error");
+}
+
+std::string pixelCount(png_uint_32 width, png_uint_32 height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 }  // namespace
 
-std::unique_ptr<Texture2D> loadPng(const std::filesystem::path& path) {
+std::unique_ptr<Texture2D> decodePng(std::span<const std::uint8_t> bytes, const std::string& name) {
+  const std::string file = "PNG file " + name;
+  if (bytes.empty()) throw engine::EngineError(file + " is empty (0 bytes)");
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+    throw engine::EngineError(name + " is not a PNG file: it does not begin with the PNG signature");
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) fail("cannot read PNG file", path, png);
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    fail(endsEarly(png.message)
+             ? file + " is cut off: its " + std::to_string(bytes.size()) + " bytes end before the picture data begins"
+             : file + " has a damaged header: " + png.message,
+         png);
+  }
+  if (png.width == 0 || png.height == 0) fail(file + " has no pixels (" + pixelCount(png.width, png.height) + ")", png);
+  if (std::uint64_t{png.width} * png.height > kMaxPngPixels) {
+    fail(file + " is " + pixelCount(png.width, png.height) + "; pictures of up to " + std::to_string(kMaxPngPixels) +
+             " pixels are read",
+         png);
+  }
   const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   png.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  if (png.width == 0 || png.height == 0 || png.width > 1u << 15 || png.height > 1u << 15) {
-    png_image_free(&png);
-    throw engine::EngineError("cannot read PNG file " + path.string() + ": unsupported size");
-  }
   auto image = std::make_unique<Texture2D>(static_cast<int>(png.width), static_cast<int>(png.height),
                                            alpha ? TextureFormat::RGBA32 : TextureFormat::RGB24);
-  const std::span<std::uint8_t> bytes = image->rawTextureData();
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), bottomUpStride(*image), nullptr)) {
-    fail("cannot read PNG file", path, png);
+  const std::span<std::uint8_t> pixels = image->rawTextureData();
+  if (!png_image_finish_read(&png, nullptr, pixels.data(), bottomUpStride(*image), nullptr)) {
+    fail(endsEarly(png.message) ? file + " is cut off: its " + std::to_string(bytes.size()) +
+                                      " bytes end before the picture's " + pixelCount(png.width, png.height) + " do"
+                                : file + " has damaged picture data: " + png.message,
+         png);
   }
   image->apply();
   return image;
+}
+
+std::unique_ptr<Texture2D> loadPng(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) throw engine::EngineError("PNG file " + name + " does not exist");
+  if (std::filesystem::is_directory(status)) throw engine::EngineError(name + " is a folder, not a PNG file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw engine::EngineError("cannot open PNG file " + name + ": " + std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > kMaxPngFileBytes)
+      throw engine::EngineError("PNG file " + name + " is larger than " + std::to_string(kMaxPngFileBytes) +
+                                " bytes, the most that is read");
+  }
+  if (in.bad()) throw engine::EngineError("cannot read PNG file " + name + ": " + std::strerror(errno));
+  return decodePng(bytes, name);
 }
 
 void savePng(const Texture2D& image, const std::filesystem::path& path) {
@@ -54,7 +101,7 @@ void savePng(const Texture2D& image, const std::filesystem::path& path) {
   png.height = static_cast<png_uint_32>(image.height());
   png.format = image.format() == TextureFormat::RGBA32 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   if (!png_image_write_to_file(&png, path.c_str(), 0, image.rawTextureData().data(), bottomUpStride(image), nullptr)) {
-    fail("cannot write PNG file", path, png);
+    fail("cannot write PNG file " + path.string() + ": " + png.message, png);
   }
 }
 

@@ -3,7 +3,7 @@
 // or per class when the options ask for "regular" suppression) and writes the top detections.
 //
 // Inputs: box encodings [1, boxes, >= 4] (y, x, h, w per box), class scores [1, boxes, classes
-// (+ background)], anchors [boxes, 4] (y, x, h, w); float32 or uint8. Outputs (float32): boxes
+// (+ background)], anchors [boxes, 4] (y, x, h, w); float32, uint8 or int8. Outputs (float32): boxes
 // [1, n, 4] (ymin, xmin, ymax, xmax), classes [1, n], scores [1, n], count [1], with
 // n = max_detections * max_classes_per_detection; rows past the count are zero.
 #include <flatbuffers/flexbuffers.h>
@@ -14,6 +14,7 @@
 #include <numeric>
 
 #include "Operator.h"
+#include "Quantization.h"
 
 namespace wreckroom::tflite {
 namespace {
@@ -51,9 +52,9 @@ class DetectionPostProcess final : public Operator {
     m_site.expectArity(3, 3, 4);
     for (std::size_t i = 0; i < 3; ++i) {
       const TfLiteTensor& in = m_site.input(i);
-      m_site.expect(in.type == kTfLiteFloat32 || in.type == kTfLiteUInt8,
+      m_site.expect(in.type == kTfLiteFloat32 || is8Bit(in.type),
                     std::string("does not read input ") + typeName(in.type));
-      if (in.type == kTfLiteUInt8) m_site.quantisation(in);
+      if (is8Bit(in.type)) m_site.quantisation(in);
     }
     for (const TfLiteTensor* out : m_site.outputs)
       m_site.expect(out->type == kTfLiteFloat32, std::string("does not write output ") + typeName(out->type));
@@ -124,21 +125,12 @@ class DetectionPostProcess final : public Operator {
       m_site.expect(std::isfinite(scale) && scale > 0, "the box scales must be positive");
   }
 
-  // The tensor's values as floats, dequantised when they are bytes.
+  // The tensor's values as floats, dequantised when they are 8-bit.
   static void read(const TfLiteTensor& t, float* out) {
-    const std::size_t n = t.elementCount();
-    if (t.type == kTfLiteFloat32) {
-      std::copy_n(t.as<const float>(), n, out);
-      return;
-    }
-    const Quantisation q = *t.quantisation;
-    const std::uint8_t* in = t.as<const std::uint8_t>();
-    for (std::size_t i = 0; i < n; ++i) out[i] = q.dequantise(in[i]);
+    for (std::size_t i = 0; i < t.elementCount(); ++i) out[i] = realValue(t, i);
   }
 
-  static float value(const TfLiteTensor& t, std::size_t i) {
-    return t.type == kTfLiteFloat32 ? t.as<const float>()[i] : t.quantisation->dequantise(t.as<const std::uint8_t>()[i]);
-  }
+  static float value(const TfLiteTensor& t, std::size_t i) { return realValue(t, i); }
 
   void decodeBoxes() {
     const TfLiteTensor &encodings = m_site.input(0), &anchors = m_site.input(2);

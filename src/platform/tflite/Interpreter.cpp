@@ -37,23 +37,41 @@ TfLiteType tensorType(schema::TensorType type) {
 
 std::string tensorLabel(const TfLiteTensor& t) { return "tensor " + std::to_string(t.index) + " '" + t.name + "'"; }
 
-std::optional<Quantisation> readQuantisation(const schema::Tensor& source, const TfLiteTensor& t) {
-  const schema::QuantizationParameters* q = source.quantization();
-  if (!q) return std::nullopt;
-  if (q->details_type() != schema::QuantizationDetails::NONE)
-    throw ModelError(tensorLabel(t) + " uses custom quantisation, which is not supported");
-  if (!q->scale() || q->scale()->size() == 0) return std::nullopt;
-  if (!q->zero_point() || q->zero_point()->size() != q->scale()->size())
-    throw ModelError(tensorLabel(t) + " has " + std::to_string(q->scale()->size()) + " scales but " +
-                     std::to_string(q->zero_point() ? q->zero_point()->size() : 0) + " zero points");
-  if (q->scale()->size() != 1)
-    throw ModelError(tensorLabel(t) + " is quantised per channel, which is not supported");
-  // A vector's elements are only as aligned as its length: copy rather than load the 8 bytes.
+// A vector's elements are only as aligned as its length: copy rather than load the 8 bytes.
+std::int32_t zeroPointAt(const schema::QuantizationParameters& q, flatbuffers::uoffset_t i, const TfLiteTensor& t) {
   std::int64_t zeroPoint = 0;
-  std::memcpy(&zeroPoint, q->zero_point()->Data(), sizeof zeroPoint);
+  std::memcpy(&zeroPoint, q.zero_point()->Data() + i * sizeof zeroPoint, sizeof zeroPoint);
   zeroPoint = flatbuffers::EndianScalar(zeroPoint);
   if (zeroPoint < INT32_MIN || zeroPoint > INT32_MAX) throw ModelError(tensorLabel(t) + " has an unusable zero point");
-  return Quantisation{q->scale()->Get(0), static_cast<std::int32_t>(zeroPoint)};
+  return static_cast<std::int32_t>(zeroPoint);
+}
+
+// One scale: per tensor. Several: per channel along the quantised dimension, one per index.
+void readQuantisation(const schema::Tensor& source, TfLiteTensor& t) {
+  const schema::QuantizationParameters* q = source.quantization();
+  if (!q) return;
+  if (q->details_type() != schema::QuantizationDetails::NONE)
+    throw ModelError(tensorLabel(t) + " uses custom quantisation, which is not supported");
+  if (!q->scale() || q->scale()->size() == 0) return;
+  const flatbuffers::uoffset_t count = q->scale()->size();
+  if (!q->zero_point() || q->zero_point()->size() != count)
+    throw ModelError(tensorLabel(t) + " has " + std::to_string(count) + " scales but " +
+                     std::to_string(q->zero_point() ? q->zero_point()->size() : 0) + " zero points");
+  if (count == 1) {
+    t.quantisation = Quantisation{q->scale()->Get(0), zeroPointAt(*q, 0, t)};
+    return;
+  }
+  const std::int32_t axis = q->quantized_dimension();
+  if (axis < 0 || static_cast<std::size_t>(axis) >= t.dims.size() ||
+      t.dims[static_cast<std::size_t>(axis)] != static_cast<std::int32_t>(count))
+    throw ModelError(tensorLabel(t) + " of shape " + shapeText(t.dims) + " has " + std::to_string(count) +
+                     " scales along dimension " + std::to_string(axis));
+  ChannelQuantisation channels{{}, {}, axis};
+  for (flatbuffers::uoffset_t i = 0; i < count; ++i) {
+    channels.scales.push_back(q->scale()->Get(i));
+    channels.zeroPoints.push_back(zeroPointAt(*q, i, t));
+  }
+  t.channelQuantisation = std::move(channels);
 }
 
 std::unique_ptr<TfLiteTensor> readTensor(const schema::Model& model, const schema::Tensor& source, int index) {
@@ -66,7 +84,7 @@ std::unique_ptr<TfLiteTensor> readTensor(const schema::Model& model, const schem
   if (source.sparsity()) throw ModelError(tensorLabel(*t) + " is sparse, which is not supported");
   if (source.is_variable()) throw ModelError(tensorLabel(*t) + " is a variable, which is not supported");
   if (source.shape()) t->dims.assign(source.shape()->begin(), source.shape()->end());
-  t->quantisation = readQuantisation(source, *t);
+  readQuantisation(source, *t);
 
   const schema::Buffer* buffer = model.buffers()->Get(source.buffer());
   if (buffer->offset() != 0 || buffer->size() != 0)

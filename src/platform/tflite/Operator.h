@@ -3,6 +3,7 @@
 #pragma once
 #include <pthreadpool.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ struct OperatorSite {
   // Per-tensor quantisation of an 8-bit operand: one finite positive scale and a zero point that
   // fits the type.
   Quantisation quantisation(const TfLiteTensor& tensor) const;
+  // Refuses unless every operand among these is float32, or every one is of one 8-bit type.
+  void expectOneType(std::initializer_list<const TfLiteTensor*> tensors) const;
+  // For an operator that moves values without changing them: the same type and, for 8-bit
+  // tensors, the same quantisation.
+  void expectSameValues(const TfLiteTensor& in, const TfLiteTensor& out) const;
+  // The values of a constant int32 tensor with `count` elements (any count when negative).
+  std::vector<std::int32_t> constantInts(const TfLiteTensor& tensor, const char* what, std::int64_t count = -1) const;
 };
 
 class Operator {
@@ -52,11 +60,17 @@ std::string builtinOperatorName(int code);
 // The factories of the operator families.
 std::unique_ptr<Operator> makeConvolution(const OperatorSite& site, bool depthwise);
 std::unique_ptr<Operator> makePooling(const OperatorSite& site, bool average);
-std::unique_ptr<Operator> makeAdd(const OperatorSite& site);
-enum class Unary { Relu, Relu6, ReluN1To1, Logistic, Quantize, Dequantize };
+enum class Binary { Add, Mul, Sub };
+std::unique_ptr<Operator> makeBinary(const OperatorSite& site, Binary kind);
+enum class Unary { Relu, Relu6, ReluN1To1, Logistic, HardSwish, Quantize, Dequantize };
 std::unique_ptr<Operator> makeUnary(const OperatorSite& site, Unary kind);
 std::unique_ptr<Operator> makeConcatenation(const OperatorSite& site);
 std::unique_ptr<Operator> makeReshape(const OperatorSite& site);
+std::unique_ptr<Operator> makePad(const OperatorSite& site);
+std::unique_ptr<Operator> makeStridedSlice(const OperatorSite& site);
+std::unique_ptr<Operator> makeMean(const OperatorSite& site);
+// RESIZE_BILINEAR, or RESIZE_NEAREST_NEIGHBOR when not `bilinear`.
+std::unique_ptr<Operator> makeResize(const OperatorSite& site, bool bilinear);
 std::unique_ptr<Operator> makeDetectionPostProcess(const OperatorSite& site);
 
 }  // namespace wreckroom::tflite

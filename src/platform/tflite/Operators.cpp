@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "Operator.h"
+#include "Quantization.h"
 
 namespace wreckroom::tflite {
 namespace {
@@ -37,8 +38,9 @@ constexpr const char* kBuiltinNames[] = {
 
 enum Builtin : int {
   kAdd = 0, kAveragePool2d = 1, kConcatenation = 2, kConv2d = 3, kDepthwiseConv2d = 4, kDequantize = 6,
-  kLogistic = 14, kMaxPool2d = 17, kRelu = 19, kReluN1To1 = 20, kRelu6 = 21, kReshape = 22, kCustom = 32,
-  kQuantize = 114,
+  kLogistic = 14, kMaxPool2d = 17, kMul = 18, kRelu = 19, kReluN1To1 = 20, kRelu6 = 21, kReshape = 22,
+  kResizeBilinear = 23, kCustom = 32, kPad = 34, kMean = 40, kSub = 41, kStridedSlice = 45,
+  kResizeNearestNeighbor = 97, kQuantize = 114, kHardSwish = 117,
 };
 
 constexpr const char* kDetectionPostProcess = "TFLite_Detection_PostProcess";
@@ -63,19 +65,54 @@ void OperatorSite::expectArity(std::size_t minInputs, std::size_t maxInputs, std
 }
 
 Quantisation OperatorSite::quantisation(const TfLiteTensor& tensor) const {
+  expect(!tensor.channelQuantisation, "tensor '" + tensor.name + "' is quantised per channel, which " + name +
+                                          " does not take");
   expect(tensor.quantisation.has_value(), "tensor '" + tensor.name + "' of type " + typeName(tensor.type) +
                                               " has no quantisation parameters");
   const Quantisation q = *tensor.quantisation;
   expect(std::isnormal(q.scale) && q.scale > 0 && q.scale < std::numeric_limits<float>::max() / 512,
          "tensor '" + tensor.name + "' has an unusable quantisation scale");
-  expect(q.zeroPoint >= 0 && q.zeroPoint <= 255,
-         "tensor '" + tensor.name + "' has a zero point outside 0..255");
+  const ValueRange values = valueRange(tensor.type);
+  expect(q.zeroPoint >= values.min && q.zeroPoint <= values.max,
+         "tensor '" + tensor.name + "' has a zero point outside " + std::to_string(values.min) + ".." +
+             std::to_string(values.max));
   return q;
+}
+
+void OperatorSite::expectOneType(std::initializer_list<const TfLiteTensor*> tensors) const {
+  std::string types;
+  bool same = true;
+  const TfLiteType first = (*tensors.begin())->type;
+  for (const TfLiteTensor* t : tensors) {
+    types += std::string(types.empty() ? "" : ", ") + typeName(t->type);
+    same = same && t->type == first;
+  }
+  expect(same && (first == kTfLiteFloat32 || is8Bit(first)), "does not run " + types);
+}
+
+void OperatorSite::expectSameValues(const TfLiteTensor& in, const TfLiteTensor& out) const {
+  expect(in.type == out.type && (in.type == kTfLiteFloat32 || in.type == kTfLiteInt32 || is8Bit(in.type)),
+         std::string("does not turn ") + typeName(in.type) + " into " + typeName(out.type));
+  if (!is8Bit(in.type)) return;
+  const Quantisation qi = quantisation(in), qo = quantisation(out);
+  expect(qi.scale == qo.scale && qi.zeroPoint == qo.zeroPoint, "needs the same quantisation for its input and output");
+}
+
+std::vector<std::int32_t> OperatorSite::constantInts(const TfLiteTensor& tensor, const char* what,
+                                                     std::int64_t count) const {
+  expect(tensor.type == kTfLiteInt32 && tensor.constant, std::string("needs its ") + what + " as int32 in the file");
+  expect(count < 0 || tensor.elementCount() == static_cast<std::size_t>(count),
+         std::string("needs ") + std::to_string(count) + " " + what + ", the file gives " +
+             std::to_string(tensor.elementCount()));
+  const std::int32_t* values = tensor.as<const std::int32_t>();
+  return {values, values + tensor.elementCount()};
 }
 
 std::unique_ptr<Operator> makeOperator(const OperatorSite& site, int builtinCode) {
   switch (builtinCode) {
-    case kAdd: return makeAdd(site);
+    case kAdd: return makeBinary(site, Binary::Add);
+    case kMul: return makeBinary(site, Binary::Mul);
+    case kSub: return makeBinary(site, Binary::Sub);
     case kAveragePool2d: return makePooling(site, true);
     case kMaxPool2d: return makePooling(site, false);
     case kConcatenation: return makeConcatenation(site);
@@ -87,7 +124,13 @@ std::unique_ptr<Operator> makeOperator(const OperatorSite& site, int builtinCode
     case kRelu: return makeUnary(site, Unary::Relu);
     case kRelu6: return makeUnary(site, Unary::Relu6);
     case kReluN1To1: return makeUnary(site, Unary::ReluN1To1);
+    case kHardSwish: return makeUnary(site, Unary::HardSwish);
     case kReshape: return makeReshape(site);
+    case kPad: return makePad(site);
+    case kStridedSlice: return makeStridedSlice(site);
+    case kMean: return makeMean(site);
+    case kResizeBilinear: return makeResize(site, true);
+    case kResizeNearestNeighbor: return makeResize(site, false);
     case kCustom:
       if (site.name == kDetectionPostProcess) return makeDetectionPostProcess(site);
       break;

@@ -1,4 +1,4 @@
-// AVERAGE_POOL_2D and MAX_POOL_2D on XNNPACK, in float32 and uint8.
+// AVERAGE_POOL_2D and MAX_POOL_2D on XNNPACK, in float32, uint8 and int8.
 #include <limits>
 
 #include "Quantization.h"
@@ -14,24 +14,21 @@ class Pooling final : public Operator {
     m_site.expectArity(1, 1, 1);
     const TfLiteTensor& in = m_site.input(0);
     const TfLiteTensor& out = m_site.output(0);
-    m_site.expect((in.type == kTfLiteFloat32 || in.type == kTfLiteUInt8) && out.type == in.type,
-                  std::string("does not run input ") + typeName(in.type) + ", output " + typeName(out.type));
+    m_site.expectOneType({&in, &out});
     const auto* o = m_site.op->builtin_options_as_Pool2DOptions();
     m_site.expect(o != nullptr, "has no Pool2DOptions");
-    m_window = Window::from(m_site, o->padding(), o->filter_height(), o->filter_width(), o->stride_h(), o->stride_w(),
-                            1, 1);
-    m_quantised = in.type == kTfLiteUInt8;
-    if (m_quantised) {
+    m_window =
+        Window::from(m_site, o->padding(), o->filter_height(), o->filter_width(), o->stride_h(), o->stride_w(), 1, 1);
+    m_type = in.type;
+    if (is8Bit(m_type)) {
       const Quantisation inQ = m_site.quantisation(in), outQ = m_site.quantisation(out);
       // A maximum keeps the input's values, so it cannot change their scale.
-      m_site.expect(m_average || (inQ.scale == outQ.scale && inQ.zeroPoint == outQ.zeroPoint),
-                    "needs the same quantisation for its input and output");
-      if (m_average && !m_window.same)
+      if (!m_average) m_site.expectSameValues(in, out);
+      if (m_average && !viaFloat())
         expectScaleRatio(m_site, double(inQ.scale) / outQ.scale, 0x1.0p-8, 0x1.0p+8, "input scale over output scale");
-      m_byteRange = activationRange(m_site, o->fused_activation_function(), outQ);
-    } else {
-      m_floatRange = activationRange(m_site, o->fused_activation_function());
+      m_valueRange = activationRange(m_site, o->fused_activation_function(), outQ, m_type);
     }
+    m_floatRange = activationRange(m_site, o->fused_activation_function());
   }
 
   void prepare() override {
@@ -50,40 +47,32 @@ class Pooling final : public Operator {
                w = static_cast<std::size_t>(m_input.w);
     const std::uint32_t flags = m_window.xnnFlags();
     xnn_status setup = xnn_status_success;
-    if (m_quantised && m_average && m_window.same) {
-      // XNNPACK's uint8 average counts the padding in; the format's average leaves it out, as its
-      // float average does. So: to float, average, back to bytes.
-      const Quantisation inQ = *in.quantisation, outQ = *out.quantisation;
-      const std::size_t inCount = in.elementCount(), outCount = out.elementCount();
-      m_floatIn = allocateStorage(inCount * sizeof(float));
-      m_floatOut = allocateStorage(outCount * sizeof(float));
-      auto* floatIn = reinterpret_cast<float*>(m_floatIn.get());
-      auto* floatOut = reinterpret_cast<float*>(m_floatOut.get());
-      m_toFloat = createXnn(m_site, xnn_create_convert_nc_qu8_f32, std::size_t{1}, std::size_t{1}, std::size_t{1},
-                            inQ.scale, static_cast<std::uint8_t>(inQ.zeroPoint), 0u);
-      checkXnn(m_site, xnn_setup_convert_nc_qu8_f32(m_toFloat.get(), inCount, in.as<const std::uint8_t>(), floatIn, pool),
-               "set up");
+    if (m_average && viaFloat()) {
+      // XNNPACK's uint8 average counts the padding in and it has no int8 average; the format's
+      // average leaves the padding out, as its float average does. So: to float, average, back.
+      m_toFloat = FloatDetour(m_site, in, out, m_valueRange, pool);
       constexpr float inf = std::numeric_limits<float>::infinity();
-      m_op = createXnn(m_site, xnn_create_average_pooling2d_nhwc_f32, 0u, 0u, 0u, 0u, ph, pw, sh, sw, c, c, c, -inf, inf,
-                       flags);
-      setup = xnn_setup_average_pooling2d_nhwc_f32(m_op.get(), n, h, w, floatIn, floatOut, pool);
-      m_toBytes = createXnn(m_site, xnn_create_convert_nc_f32_qu8, std::size_t{1}, std::size_t{1}, std::size_t{1},
-                            outQ.scale, static_cast<std::uint8_t>(outQ.zeroPoint), m_byteRange.min, m_byteRange.max, 0u);
-      checkXnn(m_site,
-               xnn_setup_convert_nc_f32_qu8(m_toBytes.get(), outCount, floatOut, out.as<std::uint8_t>(), pool),
-               "set up");
-    } else if (m_quantised && m_average) {
+      m_op = createXnn(m_site, xnn_create_average_pooling2d_nhwc_f32, 0u, 0u, 0u, 0u, ph, pw, sh, sw, c, c, c, -inf,
+                       inf, flags);
+      setup = xnn_setup_average_pooling2d_nhwc_f32(m_op.get(), n, h, w, m_toFloat.input(), m_toFloat.output(), pool);
+    } else if (m_type == kTfLiteUInt8 && m_average) {
       const Quantisation inQ = *in.quantisation, outQ = *out.quantisation;
       m_op = createXnn(m_site, xnn_create_average_pooling2d_nhwc_qu8, 0u, 0u, 0u, 0u, ph, pw, sh, sw, c, c, c,
                        static_cast<std::uint8_t>(inQ.zeroPoint), inQ.scale, static_cast<std::uint8_t>(outQ.zeroPoint),
-                       outQ.scale, m_byteRange.min, m_byteRange.max, flags);
+                       outQ.scale, static_cast<std::uint8_t>(m_valueRange.min),
+                       static_cast<std::uint8_t>(m_valueRange.max), flags);
       setup = xnn_setup_average_pooling2d_nhwc_qu8(m_op.get(), n, h, w, in.as<const std::uint8_t>(),
                                                    out.as<std::uint8_t>(), pool);
-    } else if (m_quantised) {
+    } else if (m_type == kTfLiteUInt8) {
       m_op = createXnn(m_site, xnn_create_max_pooling2d_nhwc_u8, 0u, 0u, 0u, 0u, ph, pw, sh, sw, 1u, 1u, c, c, c,
-                       m_byteRange.min, m_byteRange.max, flags);
+                       static_cast<std::uint8_t>(m_valueRange.min), static_cast<std::uint8_t>(m_valueRange.max), flags);
+      setup = xnn_setup_max_pooling2d_nhwc_u8(m_op.get(), n, h, w, in.as<const std::uint8_t>(), out.as<std::uint8_t>(),
+                                              pool);
+    } else if (m_type == kTfLiteInt8) {
+      m_op = createXnn(m_site, xnn_create_max_pooling2d_nhwc_s8, 0u, 0u, 0u, 0u, ph, pw, sh, sw, 1u, 1u, c, c, c,
+                       static_cast<std::int8_t>(m_valueRange.min), static_cast<std::int8_t>(m_valueRange.max), flags);
       setup =
-          xnn_setup_max_pooling2d_nhwc_u8(m_op.get(), n, h, w, in.as<const std::uint8_t>(), out.as<std::uint8_t>(), pool);
+          xnn_setup_max_pooling2d_nhwc_s8(m_op.get(), n, h, w, in.as<const std::int8_t>(), out.as<std::int8_t>(), pool);
     } else if (m_average) {
       m_op = createXnn(m_site, xnn_create_average_pooling2d_nhwc_f32, 0u, 0u, 0u, 0u, ph, pw, sh, sw, c, c, c,
                        m_floatRange.min, m_floatRange.max, flags);
@@ -97,22 +86,23 @@ class Pooling final : public Operator {
   }
 
   void run(pthreadpool_t pool) override {
-    if (m_toFloat) runXnn(m_site, m_toFloat, pool);
+    m_toFloat.toFloat(m_site, pool);
     runXnn(m_site, m_op, pool);
-    if (m_toBytes) runXnn(m_site, m_toBytes, pool);
+    m_toFloat.toBytes(m_site, pool);
   }
 
  private:
+  bool viaFloat() const { return m_type == kTfLiteInt8 || (m_type == kTfLiteUInt8 && m_window.same); }
+
   OperatorSite m_site;
   bool m_average;
-  bool m_quantised = false;
+  TfLiteType m_type = kTfLiteNoType;
   Window m_window{};
   FloatRange m_floatRange{};
-  ByteRange m_byteRange{};
+  ValueRange m_valueRange{};
   Nhwc m_input{};
   XnnOperator m_op;
-  XnnOperator m_toFloat, m_toBytes;  // around a float average of bytes
-  Storage m_floatIn, m_floatOut;
+  FloatDetour m_toFloat;  // around a float average of 8-bit values
 };
 
 }  // namespace

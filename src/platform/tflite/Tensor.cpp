@@ -11,10 +11,13 @@ std::size_t elementSize(TfLiteType type) {
   switch (type) {
     case kTfLiteFloat32:
     case kTfLiteInt32: return 4;
-    case kTfLiteUInt8: return 1;
+    case kTfLiteUInt8:
+    case kTfLiteInt8: return 1;
     default: return 0;
   }
 }
+
+bool is8Bit(TfLiteType type) { return type == kTfLiteUInt8 || type == kTfLiteInt8; }
 
 const char* typeName(TfLiteType type) {
   switch (type) {

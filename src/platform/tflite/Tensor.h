@@ -27,6 +27,20 @@ struct Quantisation {
   float dequantise(std::int32_t q) const { return scale * static_cast<float>(q - zeroPoint); }
 };
 
+// A tensor quantised per channel: one scale and zero point for each index along `axis`.
+struct ChannelQuantisation {
+  std::vector<float> scales;
+  std::vector<std::int32_t> zeroPoints;
+  std::int32_t axis = 0;
+};
+
+// The 8-bit types are uint8 (0..255) and int8 (-128..127).
+bool is8Bit(TfLiteType type);
+// The value of a byte of an 8-bit tensor.
+inline std::int32_t byteValue(TfLiteType type, std::uint8_t byte) {
+  return type == kTfLiteInt8 ? static_cast<std::int8_t>(byte) : byte;
+}
+
 struct FreeDeleter {
   void operator()(std::byte* p) const { std::free(p); }
 };
@@ -41,6 +55,8 @@ struct TfLiteTensor {
   wreckroom::tflite::Shape dims;
   // Exactly one scale and one zero point in the file: what TfLiteTensorQuantizationParams reports.
   std::optional<wreckroom::tflite::Quantisation> quantisation;
+  // More than one: quantised per channel (TfLiteTensorQuantizationParams reports none).
+  std::optional<wreckroom::tflite::ChannelQuantisation> channelQuantisation;
   bool constant = false;  // data comes from the file and never changes
   std::byte* data = nullptr;
   std::size_t bytes = 0;

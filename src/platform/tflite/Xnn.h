@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Operator.h"
+#include "Quantization.h"
 
 namespace wreckroom::tflite {
 
@@ -30,5 +31,31 @@ XnnOperator createXnn(const OperatorSite& site, Create create, Args... args) {
 }
 
 void runXnn(const OperatorSite& site, const XnnOperator& op, pthreadpool_t pool);
+
+// An operator between 8-bit tensors computed in float32: the input converted into a float buffer,
+// the float result converted into the output (clamped to `outputRange`). An empty detour does
+// nothing.
+class FloatDetour {
+ public:
+  FloatDetour() = default;
+  // For the allocated tensors; the output's shape must be set.
+  FloatDetour(const OperatorSite& site, const TfLiteTensor& in, const TfLiteTensor& out, ValueRange outputRange,
+              pthreadpool_t pool);
+  float* input() const { return reinterpret_cast<float*>(m_input.get()); }
+  float* output() const { return reinterpret_cast<float*>(m_output.get()); }
+  void toFloat(const OperatorSite& site, pthreadpool_t pool) const;
+  void toBytes(const OperatorSite& site, pthreadpool_t pool) const;
+
+ private:
+  Storage m_input, m_output;
+  XnnOperator m_toFloat, m_toBytes;
+};
+
+// An XNNPACK conversion of `count` values between a float32 buffer and an 8-bit tensor's data,
+// set up; the 8-bit side is clamped to `range` when written.
+XnnOperator convertToFloat(const OperatorSite& site, TfLiteType type, Quantisation q, std::size_t count, const void* in,
+                           float* out, pthreadpool_t pool);
+XnnOperator convertFromFloat(const OperatorSite& site, TfLiteType type, Quantisation q, ValueRange range,
+                             std::size_t count, const float* in, void* out, pthreadpool_t pool);
 
 }  // namespace wreckroom::tflite

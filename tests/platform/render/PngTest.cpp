@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,20 +66,54 @@ TEST_F(PngTest, AlphaIsKeptAndSavedImagesReadBackUnchanged) {
   }
 }
 
-TEST_F(PngTest, UnreadableFilesFailNamingTheFile) {
-  std::ofstream(dir / "garbage.png") << "not a picture";
-  std::ofstream truncated(dir / "truncated.png", std::ios::binary);
-  writeTopDown(dir / "whole.png", 8, 8, PNG_FORMAT_RGB, std::vector<std::uint8_t>(8 * 8 * 3, 7));
-  std::ifstream whole(dir / "whole.png", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-  truncated.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
-  truncated.close();
-  for (const char* name : {"missing.png", "garbage.png", "truncated.png"}) {
+// A picture header that claims 32768 x 32768 pixels, with hardly any picture data.
+const std::vector<std::uint8_t> kHugeHeader{
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0x00, 0x08, 0x02, 0x00, 0x00, 0x00, 0x4b, 0x1e, 0x34, 0x28, 0x00,
+    0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x80, 0x01, 0x00, 0x00, 0x0a, 0x00,
+    0x01, 0x7f, 0x80, 0x74, 0x5e, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+TEST_F(PngTest, UnreadableFilesFailSayingWhatIsWrongWithWhichFile) {
+  std::vector<std::uint8_t> noise(8 * 8 * 3);
+  std::mt19937 random(3);
+  for (std::uint8_t& v : noise) v = static_cast<std::uint8_t>(random());
+  writeTopDown(dir / "whole.png", 8, 8, PNG_FORMAT_RGB, noise);  // noise keeps the picture data long
+  std::ifstream in(dir / "whole.png", std::ios::binary);
+  const std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto write = [&](const char* name, const std::vector<char>& bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  write("empty.png", {});
+  write("garbage.png", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  write("header.png", {whole.begin(), whole.begin() + 20});
+  write("half.png", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)});
+  write("huge.png", {kHugeHeader.begin(), kHugeHeader.end()});
+  std::vector<char> damaged = whole;
+  damaged[damaged.size() - 20] ^= 0x55;  // inside the picture data
+  write("damaged.png", damaged);
+  fs::create_directories(dir / "folder.png");
+
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"missing.png", " does not exist"},
+      {"folder.png", " is a folder, not a PNG file"},
+      {"empty.png", " is empty (0 bytes)"},
+      {"garbage.png", " is not a PNG file: it does not begin with the PNG signature"},
+      {"header.png", " is cut off: its 20 bytes end before the picture data begins"},
+      {"half.png",
+       " is cut off: its " + std::to_string(whole.size() / 2) + " bytes end before the picture's 8 x 8 pixels do"},
+      {"huge.png", " is 32768 x 32768 pixels; pictures of up to 33554432 pixels are read"},
+      {"damaged.png", " has damaged picture data: "},
+  };
+  for (const Case& c : cases) {
     try {
-      render::loadPng(dir / name);
-      ADD_FAILURE() << name << " was read";
+      render::loadPng(dir / c.name);
+      ADD_FAILURE() << c.name << " was read";
     } catch (const engine::EngineError& e) {
-      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find((dir / c.name).string() + c.message), std::string::npos) << e.what();
     }
   }
 }

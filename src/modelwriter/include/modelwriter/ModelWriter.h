@@ -32,15 +32,46 @@ namespace wreckroom::modelwriter {
 
 // Element types, numbered as in the file format.
 enum class TensorType : std::int8_t {
-  Float32 = 0, Float16 = 1, Int32 = 2, UInt8 = 3, Int64 = 4, String = 5, Bool = 6, Int16 = 7,
-  Complex64 = 8, Int8 = 9, Float64 = 10,
+  Float32 = 0,
+  Float16 = 1,
+  Int32 = 2,
+  UInt8 = 3,
+  Int64 = 4,
+  String = 5,
+  Bool = 6,
+  Int16 = 7,
+  Complex64 = 8,
+  Int8 = 9,
+  Float64 = 10,
 };
 
 // Builtin operator codes of the file format (the ones the writer has options for, and a few more).
 enum class Builtin : std::int32_t {
-  Add = 0, AveragePool2d = 1, Concatenation = 2, Conv2d = 3, DepthwiseConv2d = 4, Dequantize = 6,
-  Logistic = 14, MaxPool2d = 17, Mul = 18, Relu = 19, ReluN1To1 = 20, Relu6 = 21, Reshape = 22,
-  Softmax = 25, Tanh = 28, Custom = 32, Quantize = 114,
+  Add = 0,
+  AveragePool2d = 1,
+  Concatenation = 2,
+  Conv2d = 3,
+  DepthwiseConv2d = 4,
+  Dequantize = 6,
+  FullyConnected = 9,
+  Logistic = 14,
+  MaxPool2d = 17,
+  Mul = 18,
+  Relu = 19,
+  ReluN1To1 = 20,
+  Relu6 = 21,
+  Reshape = 22,
+  ResizeBilinear = 23,
+  Softmax = 25,
+  Tanh = 28,
+  Custom = 32,
+  Pad = 34,
+  Mean = 40,
+  Sub = 41,
+  StridedSlice = 45,
+  ResizeNearestNeighbor = 97,
+  Quantize = 114,
+  HardSwish = 117,
 };
 
 enum class Activation : std::int8_t { None = 0, Relu = 1, ReluN1To1 = 2, Relu6 = 3, Tanh = 4 };
@@ -50,6 +81,13 @@ enum class Padding : std::int8_t { Same = 0, Valid = 1 };
 struct Quant {
   float scale = 1;
   std::int64_t zeroPoint = 0;
+};
+
+// Per-channel quantisation: one scale and zero point for each index along `axis`.
+struct ChannelQuant {
+  std::vector<float> scales;
+  std::vector<std::int64_t> zeroPoints;
+  int axis = 0;
 };
 
 struct ConvOptions {
@@ -65,6 +103,18 @@ struct PoolOptions {
   int filterH = 2, filterW = 2;
   int strideH = 2, strideW = 2;
   Activation activation = Activation::None;
+};
+
+struct ResizeOptions {
+  bool alignCorners = false;
+  bool halfPixelCenters = false;
+};
+
+// The masks of a strided slice: bit i for dimension i.
+struct SliceMasks {
+  int begin = 0;   // ignore begin[i]: start at the first element (the last with a negative stride)
+  int end = 0;     // ignore end[i]: go to the end
+  int shrink = 0;  // take element begin[i] only and drop the dimension
 };
 
 // The detection post-processing operator's options (written as a FlexBuffers map).
@@ -101,6 +151,11 @@ class ModelBuilder {
   int constant(const std::string& name, const std::vector<std::int32_t>& shape, std::span<const float> values);
   int constant(const std::string& name, const std::vector<std::int32_t>& shape, std::span<const std::int32_t> values,
                std::optional<Quant> quant = std::nullopt);
+  // Quantised per channel.
+  int constant(const std::string& name, TensorType type, const std::vector<std::int32_t>& shape,
+               std::span<const std::uint8_t> bytes, const ChannelQuant& quant);
+  int constant(const std::string& name, const std::vector<std::int32_t>& shape, std::span<const std::int32_t> values,
+               const ChannelQuant& quant);
 
   // Any operator, with no options (or custom options for a custom code); -1 leaves an optional
   // input out.
@@ -113,6 +168,15 @@ class ModelBuilder {
   void averagePool2d(int input, int output, const PoolOptions& options = {});
   void maxPool2d(int input, int output, const PoolOptions& options = {});
   void add(int a, int b, int output, Activation activation = Activation::None);
+  void mul(int a, int b, int output, Activation activation = Activation::None);
+  void sub(int a, int b, int output, Activation activation = Activation::None);
+  // Paddings [dimensions, 2]: before and after each dimension, in a constant int32 input.
+  void pad(int input, int output, const std::vector<std::int32_t>& paddings);
+  void mean(int input, int output, const std::vector<std::int32_t>& axes, bool keepDims);
+  void resizeBilinear(int input, int output, int height, int width, const ResizeOptions& options = {});
+  void resizeNearestNeighbor(int input, int output, int height, int width, const ResizeOptions& options = {});
+  void stridedSlice(int input, int output, const std::vector<std::int32_t>& begin, const std::vector<std::int32_t>& end,
+                    const std::vector<std::int32_t>& strides, const SliceMasks& masks = {});
   void concatenation(const std::vector<int>& inputs, int output, int axis, Activation activation = Activation::None);
   // The new shape goes into the options; with `shapeTensor`, also into a constant second input.
   void reshape(int input, int output, const std::vector<std::int32_t>& newShape, bool shapeTensor = false);
@@ -128,17 +192,19 @@ class ModelBuilder {
   std::vector<std::uint8_t> finish() const;
 
  private:
+  std::string tensorName(int index) const;
+  void resize(Builtin code, int input, int output, int height, int width, const ResizeOptions& options);
+
   struct State;
   std::unique_ptr<State> m_state;
 };
 
 std::vector<std::uint8_t> withOutputs(std::span<const std::uint8_t> model, const std::vector<int>& outputs);
 
+// The shape of the model's first input as the file gives it.
+std::vector<std::int32_t> inputShape(std::span<const std::uint8_t> model);
+
 // The first `count` input tensors of the model's first detection post-processing operator.
 std::vector<int> postProcessInputs(std::span<const std::uint8_t> model, std::size_t count);
-
-// The names of the built-in demo models and their files.
-std::vector<std::string> demoModelNames();
-std::vector<std::uint8_t> demoModel(const std::string& name);  // throws std::invalid_argument
 
 }  // namespace wreckroom::modelwriter

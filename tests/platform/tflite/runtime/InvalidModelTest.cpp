@@ -1,5 +1,6 @@
 // Files that are not models, and models the runtime cannot run: no model or no interpreter, with
 // a message that says why.
+#include <modelwriter/Calibration.h>
 #include <modelwriter/ModelWriter.h>
 
 #include <functional>
@@ -13,11 +14,15 @@ namespace {
 namespace mw = wreckroom::modelwriter;
 using mw::TensorType;
 
-Bytes shared() { return readFile(WR_SHARED_MODEL); }
+const Bytes& detector() {
+  static const Bytes file = mw::demoModel("small-ssd-uint8");
+  return file;
+}
 
-Bytes truncated(std::size_t keep) {
-  Bytes b = shared();
-  b.resize(keep);
+// The detector's first bytes: `keep` of them, or all but -`keep` when negative.
+Bytes truncated(std::ptrdiff_t keep) {
+  Bytes b = detector();
+  b.resize(keep >= 0 ? static_cast<std::size_t>(keep) : b.size() - static_cast<std::size_t>(-keep));
   return b;
 }
 
@@ -64,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"Empty", [] { return Bytes(); }, "the model is empty"},
         ModelCase{"OnlyTheHeader", [] { return truncated(8); }, "FlatBuffers verifier"},
         ModelCase{"TruncatedEarly", [] { return truncated(1000); }, "FlatBuffers verifier"},
-        ModelCase{"TruncatedHalfway", [] { return truncated(1583260); }, "FlatBuffers verifier"},
-        ModelCase{"TruncatedNearTheEnd", [] { return truncated(3166520 - 16); }, "FlatBuffers verifier"},
+        ModelCase{"TruncatedHalfway", [] { return truncated(static_cast<std::ptrdiff_t>(detector().size() / 2)); },
+                  "FlatBuffers verifier"},
+        ModelCase{"TruncatedNearTheEnd", [] { return truncated(-16); }, "FlatBuffers verifier"},
         ModelCase{"RandomBytes", [] { return randomBytes(4096, 1); }, "FlatBuffers verifier"},
         ModelCase{"RandomBytesWithTheIdentifier",
                   [] {
@@ -76,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "FlatBuffers verifier"},
         ModelCase{"WrongIdentifier",
                   [] {
-                    Bytes b = mw::demoModel("tiny-detector-uint8");
+                    Bytes b = detector();
                     std::copy_n("XXXX", 4, b.begin() + 4);
                     return b;
                   },
                   "FlatBuffers verifier"},
         ModelCase{"RootOffsetPastTheEnd",
                   [] {
-                    Bytes b = mw::demoModel("tiny-detector-uint8");
+                    Bytes b = detector();
                     b[2] = 0x7f;
                     return b;
                   },
@@ -113,17 +119,58 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CannotRun,
     ::testing::Values(
         ModelCase{"UnsupportedBuiltinOperator",
-                  [] { return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.op(mw::Builtin::Mul, {in, in}, {out}); }); },
-                  "operator MUL is not supported"},
+                  [] { return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.op(mw::Builtin::Tanh, {in}, {out}); }); },
+                  "operator TANH is not supported"},
         ModelCase{"UnsupportedCustomOperator",
                   [] { return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.custom("MyOwnOperator", {in}, {out}); }); },
                   "operator MyOwnOperator is not supported"},
-        ModelCase{"Int8Tensors",
+        ModelCase{"Int16Tensors",
                   [] {
                     return oneOperator([](mw::ModelBuilder& b, int in, int out) { b.op(mw::Builtin::Relu, {in}, {out}); },
-                                       TensorType::Int8);
+                                       TensorType::Int16);
                   },
-                  "has type INT8, which is not supported"},
+                  "has type INT16, which is not supported"},
+        ModelCase{"PerChannelActivations",
+                  [] {
+                    mw::ModelBuilder b;
+                    const int in = b.tensor("in", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    const std::vector<std::uint8_t> bytes(8);
+                    const int other = b.constant("other", TensorType::Int8, {1, 2, 2, 2}, bytes,
+                                                 mw::ChannelQuant{{0.1f, 0.2f}, {0, 0}, 3});
+                    const int out = b.tensor("out", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    b.add(in, other, out);
+                    b.inputs({in});
+                    b.outputs({out});
+                    return b.finish();
+                  },
+                  "ADD: tensor 'other' is quantised per channel, which ADD does not take"},
+        ModelCase{"PerChannelScalesThatDoNotFitTheShape",
+                  [] {
+                    mw::ModelBuilder b;
+                    const int in = b.tensor("in", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    const std::vector<std::uint8_t> bytes(2 * 3 * 3 * 2);
+                    const int filter = b.constant("filter", TensorType::Int8, {2, 3, 3, 2}, bytes,
+                                                  mw::ChannelQuant{{0.1f, 0.2f, 0.3f}, {0, 0, 0}, 0});
+                    const int out = b.tensor("out", TensorType::Int8, {1, 2, 2, 2}, mw::Quant{0.1f, 0});
+                    b.conv2d(in, filter, -1, out);
+                    b.inputs({in});
+                    b.outputs({out});
+                    return b.finish();
+                  },
+                  "'filter' of shape [2,3,3,2] has 3 scales along dimension 0"},
+        ModelCase{"Int8FilterWithAZeroPoint",
+                  [] {
+                    mw::ModelBuilder b;
+                    const int in = b.tensor("in", TensorType::Int8, {1, 4, 4, 2}, mw::Quant{0.1f, 0});
+                    const std::vector<std::uint8_t> bytes(2 * 3 * 3 * 2);
+                    const int filter = b.constant("filter", TensorType::Int8, {2, 3, 3, 2}, bytes, mw::Quant{0.1f, 3});
+                    const int out = b.tensor("out", TensorType::Int8, {1, 4, 4, 2}, mw::Quant{0.1f, 0});
+                    b.conv2d(in, filter, -1, out);
+                    b.inputs({in});
+                    b.outputs({out});
+                    return b.finish();
+                  },
+                  "CONV_2D: an int8 filter must have zero point 0"},
         ModelCase{"AnUnusedFloat16Tensor",
                   [] {
                     return oneOperator([](mw::ModelBuilder& b, int in, int out) {
@@ -212,7 +259,7 @@ TEST(Delegates, ANullDelegateIsLeftOutAndTheModelRunsOnTheCpu) {
   ::testing::internal::CaptureStderr();
   TfLiteInterpreterOptionsAddDelegate(options, nullptr);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("null delegate"), std::string::npos);
-  const Bytes bytes = shared();
+  const Bytes& bytes = detector();
   TfLiteModel* model = TfLiteModelCreate(bytes.data(), bytes.size());
   TfLiteInterpreter* interpreter = TfLiteInterpreterCreate(model, options);
   EXPECT_NE(interpreter, nullptr);

@@ -2,6 +2,7 @@
 // against a plain computation on the same real values. Quantised and float cases share those values
 // (they lie on the byte grid), so one reference serves both: float outputs agree to rounding,
 // uint8 outputs within one quantisation step.
+#include <modelwriter/Calibration.h>
 #include <modelwriter/ModelWriter.h>
 
 #include <algorithm>
@@ -29,8 +30,20 @@ std::size_t count(const Shape& s) {
   return n;
 }
 
-std::uint8_t quantise(float v, Quant q) {
-  return static_cast<std::uint8_t>(std::clamp(std::round(v / q.scale) + static_cast<float>(q.zeroPoint), 0.0f, 255.0f));
+// The element type a case runs in: int8 cases use the uint8 cases' real values, on the same grid
+// shifted by 128 (the converter's way from one to the other); per-channel cases also give each
+// output channel's weights a scale of their own.
+enum class Kind { Float, UInt8, Int8, Int8PerChannel };
+
+bool isInt8(Kind k) { return k == Kind::Int8 || k == Kind::Int8PerChannel; }
+
+Quant inKind(Quant q, Kind k) { return isInt8(k) ? Quant{q.scale, q.zeroPoint - 128} : q; }
+
+// The quantised value of v, as the value the type holds.
+int quantise(float v, Quant q, Kind k) {
+  const Quant t = inKind(q, k);
+  const float lo = isInt8(k) ? -128.0f : 0.0f;
+  return static_cast<int>(std::clamp(std::round(v / t.scale) + static_cast<float>(t.zeroPoint), lo, lo + 255));
 }
 
 float activate(float v, Activation a) {
@@ -53,36 +66,60 @@ Quant covering(const Reals& values) {
 // real values behind them.
 class OneOperator {
  public:
-  explicit OneOperator(bool quantised, unsigned seed = 7) : quantised(quantised), m_random(seed) {}
+  explicit OneOperator(Kind kind, unsigned seed = 7) : kind(kind), quantised(kind != Kind::Float), m_random(seed) {}
 
   // An input with random values on the grid of q.
-  int input(const Shape& shape, Quant q, Reals* reals) {
-    Bytes grid = randomBytes(count(shape));
-    reals->clear();
-    for (const std::uint8_t b : grid) reals->push_back(q.scale * static_cast<float>(b - q.zeroPoint));
-    const int id = quantised ? builder.tensor("in" + std::to_string(m_inputs.size()), TensorType::UInt8, shape, q)
-                             : builder.tensor("in" + std::to_string(m_inputs.size()), TensorType::Float32, shape);
-    m_inputs.push_back(quantised ? grid : bytesOf(*reals));
+  int input(const Shape& shape, Quant q, Reals* reals) { return input(shape, q, reals, randomBytes(count(shape))); }
+  // An input with the given values on the grid of q.
+  int input(const Shape& shape, Quant q, Reals* reals, const Bytes& grid) {
+    *reals = realsOf(grid, q);
+    const std::string name = "in" + std::to_string(m_inputs.size());
+    const int id = quantised ? builder.tensor(name, type(), shape, inKind(q, kind))
+                             : builder.tensor(name, TensorType::Float32, shape);
+    m_inputs.push_back(quantised ? inType(grid) : bytesOf(*reals));
     m_inputIds.push_back(id);
     return id;
   }
 
-  int weights(const Shape& shape, Quant q, Reals* reals) {
+  // Per-tensor weights; with Kind::Int8PerChannel each index along `axis` gets a scale of its own
+  // (q's scale times 1, 1.5, 2, …), `scales` says which.
+  int weights(const Shape& shape, Quant q, Reals* reals, int axis = 0, std::vector<float>* scales = nullptr) {
     Bytes grid = randomBytes(count(shape));
+    if (kind != Kind::Int8PerChannel) {
+      *reals = realsOf(grid, q);
+      if (scales) scales->assign(static_cast<std::size_t>(shape[static_cast<std::size_t>(axis)]), q.scale);
+      if (quantised) return builder.constant("weights", type(), shape, inType(grid), inKind(q, kind));
+      return builder.constant("weights", shape, *reals);
+    }
+    const auto channels = static_cast<std::size_t>(shape[static_cast<std::size_t>(axis)]);
+    std::size_t inner = 1;
+    for (std::size_t d = static_cast<std::size_t>(axis) + 1; d < shape.size(); ++d)
+      inner *= static_cast<std::size_t>(shape[d]);
+    std::vector<float> channelScales;
+    for (std::size_t c = 0; c < channels; ++c) channelScales.push_back(q.scale * (1 + 0.5f * static_cast<float>(c % 4)));
     reals->clear();
-    for (const std::uint8_t b : grid) reals->push_back(q.scale * static_cast<float>(b - q.zeroPoint));
-    if (quantised) return builder.constant("weights", TensorType::UInt8, shape, grid, q);
-    return builder.constant("weights", shape, *reals);
+    for (std::size_t i = 0; i < grid.size(); ++i)
+      reals->push_back(channelScales[i / inner % channels] * static_cast<float>(grid[i] - q.zeroPoint));
+    if (scales) *scales = channelScales;
+    return builder.constant("weights", TensorType::Int8, shape, inType(grid),
+                            mw::ChannelQuant{channelScales, std::vector<std::int64_t>(channels, 0), axis});
   }
 
-  int bias(std::int32_t n, float scale, Reals* reals) {
+  // Biases on the grid of the input scale times each channel's weight scale.
+  int bias(float inputScale, const std::vector<float>& weightScales, Reals* reals) {
     std::vector<std::int32_t> ints;
+    std::vector<float> scales;
     reals->clear();
-    for (std::int32_t i = 0; i < n; ++i) {
+    for (const float w : weightScales) {
+      scales.push_back(inputScale * w);
       ints.push_back(static_cast<std::int32_t>(m_random() % 801) - 400);
-      reals->push_back(scale * static_cast<float>(ints.back()));
+      reals->push_back(scales.back() * static_cast<float>(ints.back()));
     }
-    if (quantised) return builder.constant("bias", {n}, std::span<const std::int32_t>(ints), Quant{scale, 0});
+    const auto n = static_cast<std::int32_t>(ints.size());
+    if (kind == Kind::Int8PerChannel)
+      return builder.constant("bias", {n}, std::span<const std::int32_t>(ints),
+                              mw::ChannelQuant{scales, std::vector<std::int64_t>(scales.size(), 0), 0});
+    if (quantised) return builder.constant("bias", {n}, std::span<const std::int32_t>(ints), Quant{scales[0], 0});
     return builder.constant("bias", {n}, *reals);
   }
 
@@ -91,7 +128,7 @@ class OneOperator {
     m_outputQuant = quant ? *quant : covering(reference);
     m_reference = reference;
     m_outputShape = shape;
-    const int id = quantised ? builder.tensor("out", TensorType::UInt8, shape, m_outputQuant)
+    const int id = quantised ? builder.tensor("out", type(), shape, inKind(m_outputQuant, kind))
                              : builder.tensor("out", TensorType::Float32, shape);
     builder.inputs(m_inputIds);
     builder.outputs({id});
@@ -106,9 +143,11 @@ class OneOperator {
     const Bytes got = loaded.run(m_inputs).at(0);
     if (quantised) {
       ASSERT_EQ(got.size(), m_reference.size());
-      for (std::size_t i = 0; i < got.size(); ++i)
-        ASSERT_LE(std::abs(got[i] - quantise(m_reference[i], m_outputQuant)), 1)
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        const int value = isInt8(kind) ? static_cast<std::int8_t>(got[i]) : got[i];
+        ASSERT_LE(std::abs(value - quantise(m_reference[i], m_outputQuant, kind)), 1)
             << "at " << i << ": reference " << m_reference[i];
+      }
     } else {
       const Reals values = as<float>(got);
       ASSERT_EQ(values.size(), m_reference.size());
@@ -117,10 +156,23 @@ class OneOperator {
     }
   }
 
+  const Kind kind;
   const bool quantised;
   mw::ModelBuilder builder;
 
  private:
+  TensorType type() const { return isInt8(kind) ? TensorType::Int8 : TensorType::UInt8; }
+  // uint8 grid values as the bytes of this kind's type.
+  Bytes inType(Bytes grid) const {
+    if (isInt8(kind))
+      for (std::uint8_t& b : grid) b ^= 0x80;
+    return grid;
+  }
+  static Reals realsOf(const Bytes& grid, Quant q) {
+    Reals reals;
+    for (const std::uint8_t b : grid) reals.push_back(q.scale * static_cast<float>(b - q.zeroPoint));
+    return reals;
+  }
   Bytes randomBytes(std::size_t n) {
     Bytes b(n);
     for (std::uint8_t& v : b) v = static_cast<std::uint8_t>(m_random() % 256);
@@ -151,7 +203,8 @@ WindowGeometry geometry(const Shape& in, int k, int stride, int dilation, Paddin
 
 struct ConvCase {
   const char* name;
-  bool depthwise, quantised;
+  bool depthwise;
+  Kind kind;
   Shape input;
   int channels;  // output channels, or the depth multiplier of a depthwise convolution
   int k, stride, dilation;
@@ -163,14 +216,16 @@ class Convolution : public ::testing::TestWithParam<ConvCase> {};
 
 TEST_P(Convolution, MatchesAPlainConvolution) {
   const ConvCase& c = GetParam();
-  OneOperator m(c.quantised);
+  OneOperator m(c.kind);
   const Quant inQ{4.0f / 255, 128}, wQ{0.01f, 128};
   const int inC = c.input[3];
   const int outC = c.depthwise ? inC * c.channels : c.channels;
   Reals in, w, b;
   const int input = m.input(c.input, inQ, &in);
-  const int filter = m.weights(c.depthwise ? Shape{1, c.k, c.k, outC} : Shape{outC, c.k, c.k, inC}, wQ, &w);
-  const int bias = m.bias(outC, inQ.scale * wQ.scale, &b);
+  std::vector<float> scales;
+  const int filter =
+      m.weights(c.depthwise ? Shape{1, c.k, c.k, outC} : Shape{outC, c.k, c.k, inC}, wQ, &w, c.depthwise ? 3 : 0, &scales);
+  const int bias = m.bias(inQ.scale, scales, &b);
 
   const WindowGeometry g = geometry(c.input, c.k, c.stride, c.dilation, c.padding);
   const Shape outShape{c.input[0], g.outH, g.outW, outC};
@@ -203,22 +258,29 @@ TEST_P(Convolution, MatchesAPlainConvolution) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Convolution,
     ::testing::Values(
-        ConvCase{"FloatSameStride2Relu6", false, false, {1, 9, 7, 3}, 5, 3, 2, 1, Padding::Same, Activation::Relu6},
-        ConvCase{"FloatValidDilated", false, false, {2, 8, 8, 4}, 3, 3, 1, 2, Padding::Valid, Activation::None},
-        ConvCase{"FloatPointwiseRelu", false, false, {1, 5, 5, 16}, 8, 1, 1, 1, Padding::Same, Activation::Relu},
-        ConvCase{"Uint8SameStride2Relu6", false, true, {1, 9, 7, 3}, 5, 3, 2, 1, Padding::Same, Activation::Relu6},
-        ConvCase{"Uint8ValidDilated", false, true, {2, 8, 8, 4}, 3, 3, 1, 2, Padding::Valid, Activation::None},
-        ConvCase{"Uint8PointwiseReluN1To1", false, true, {1, 5, 5, 16}, 8, 1, 1, 1, Padding::Same, Activation::ReluN1To1},
-        ConvCase{"DepthwiseFloatSame", true, false, {1, 8, 6, 4}, 1, 3, 1, 1, Padding::Same, Activation::Relu6},
-        ConvCase{"DepthwiseFloatMultiplier2Stride2", true, false, {1, 7, 7, 3}, 2, 3, 2, 1, Padding::Valid, Activation::None},
-        ConvCase{"DepthwiseUint8Same", true, true, {1, 8, 6, 4}, 1, 3, 1, 1, Padding::Same, Activation::Relu6},
-        ConvCase{"DepthwiseUint8Multiplier2Stride2", true, true, {1, 7, 7, 3}, 2, 3, 2, 1, Padding::Valid, Activation::None},
-        ConvCase{"DepthwiseUint8Dilated", true, true, {1, 9, 9, 8}, 1, 3, 1, 2, Padding::Same, Activation::Relu}),
+        ConvCase{"FloatSameStride2Relu6", false, Kind::Float, {1, 9, 7, 3}, 5, 3, 2, 1, Padding::Same, Activation::Relu6},
+        ConvCase{"FloatValidDilated", false, Kind::Float, {2, 8, 8, 4}, 3, 3, 1, 2, Padding::Valid, Activation::None},
+        ConvCase{"FloatPointwiseRelu", false, Kind::Float, {1, 5, 5, 16}, 8, 1, 1, 1, Padding::Same, Activation::Relu},
+        ConvCase{"Uint8SameStride2Relu6", false, Kind::UInt8, {1, 9, 7, 3}, 5, 3, 2, 1, Padding::Same, Activation::Relu6},
+        ConvCase{"Uint8ValidDilated", false, Kind::UInt8, {2, 8, 8, 4}, 3, 3, 1, 2, Padding::Valid, Activation::None},
+        ConvCase{"Uint8PointwiseReluN1To1", false, Kind::UInt8, {1, 5, 5, 16}, 8, 1, 1, 1, Padding::Same, Activation::ReluN1To1},
+        ConvCase{"DepthwiseFloatSame", true, Kind::Float, {1, 8, 6, 4}, 1, 3, 1, 1, Padding::Same, Activation::Relu6},
+        ConvCase{"DepthwiseFloatMultiplier2Stride2", true, Kind::Float, {1, 7, 7, 3}, 2, 3, 2, 1, Padding::Valid, Activation::None},
+        ConvCase{"DepthwiseUint8Same", true, Kind::UInt8, {1, 8, 6, 4}, 1, 3, 1, 1, Padding::Same, Activation::Relu6},
+        ConvCase{"DepthwiseUint8Multiplier2Stride2", true, Kind::UInt8, {1, 7, 7, 3}, 2, 3, 2, 1, Padding::Valid, Activation::None},
+        ConvCase{"DepthwiseUint8Dilated", true, Kind::UInt8, {1, 9, 9, 8}, 1, 3, 1, 2, Padding::Same, Activation::Relu},
+        ConvCase{"Int8SameStride2Relu6", false, Kind::Int8, {1, 9, 7, 3}, 5, 3, 2, 1, Padding::Same, Activation::Relu6},
+        ConvCase{"Int8PerChannelValidDilated", false, Kind::Int8PerChannel, {2, 8, 8, 4}, 3, 3, 1, 2, Padding::Valid, Activation::None},
+        ConvCase{"Int8PerChannelPointwiseRelu", false, Kind::Int8PerChannel, {1, 5, 5, 16}, 8, 1, 1, 1, Padding::Same, Activation::Relu},
+        ConvCase{"DepthwiseInt8Same", true, Kind::Int8, {1, 8, 6, 4}, 1, 3, 1, 1, Padding::Same, Activation::Relu6},
+        ConvCase{"DepthwiseInt8PerChannelMultiplier2Stride2", true, Kind::Int8PerChannel, {1, 7, 7, 3}, 2, 3, 2, 1, Padding::Valid, Activation::None},
+        ConvCase{"DepthwiseInt8PerChannelSameRelu6", true, Kind::Int8PerChannel, {1, 9, 9, 8}, 1, 3, 1, 1, Padding::Same, Activation::Relu6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PoolCase {
   const char* name;
-  bool average, quantised;
+  bool average;
+  Kind kind;
   Shape input;
   int k, stride;
   Padding padding;
@@ -229,7 +291,7 @@ class Pooling : public ::testing::TestWithParam<PoolCase> {};
 
 TEST_P(Pooling, MatchesAPlainPool) {
   const PoolCase& c = GetParam();
-  OneOperator m(c.quantised);
+  OneOperator m(c.kind);
   const Quant q{4.0f / 255, 128};
   Reals in;
   const int input = m.input(c.input, q, &in);
@@ -264,30 +326,34 @@ TEST_P(Pooling, MatchesAPlainPool) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pooling,
-    ::testing::Values(PoolCase{"AverageFloatValid", true, false, {1, 8, 8, 3}, 2, 2, Padding::Valid, Activation::None},
-                      PoolCase{"AverageFloatSame", true, false, {2, 7, 5, 4}, 3, 2, Padding::Same, Activation::Relu},
-                      PoolCase{"AverageUint8Valid", true, true, {1, 8, 8, 3}, 2, 2, Padding::Valid, Activation::None},
-                      PoolCase{"AverageUint8Same", true, true, {2, 7, 5, 4}, 3, 2, Padding::Same, Activation::Relu6},
-                      PoolCase{"MaxFloatSame", false, false, {1, 7, 7, 5}, 3, 2, Padding::Same, Activation::None},
-                      PoolCase{"MaxFloatValidRelu", false, false, {2, 6, 6, 2}, 2, 2, Padding::Valid, Activation::Relu},
-                      PoolCase{"MaxUint8Same", false, true, {1, 7, 7, 5}, 3, 2, Padding::Same, Activation::None},
-                      PoolCase{"MaxUint8ValidRelu6", false, true, {2, 6, 6, 2}, 2, 2, Padding::Valid, Activation::Relu6}),
+    ::testing::Values(PoolCase{"AverageFloatValid", true, Kind::Float, {1, 8, 8, 3}, 2, 2, Padding::Valid, Activation::None},
+                      PoolCase{"AverageFloatSame", true, Kind::Float, {2, 7, 5, 4}, 3, 2, Padding::Same, Activation::Relu},
+                      PoolCase{"AverageUint8Valid", true, Kind::UInt8, {1, 8, 8, 3}, 2, 2, Padding::Valid, Activation::None},
+                      PoolCase{"AverageUint8Same", true, Kind::UInt8, {2, 7, 5, 4}, 3, 2, Padding::Same, Activation::Relu6},
+                      PoolCase{"MaxFloatSame", false, Kind::Float, {1, 7, 7, 5}, 3, 2, Padding::Same, Activation::None},
+                      PoolCase{"MaxFloatValidRelu", false, Kind::Float, {2, 6, 6, 2}, 2, 2, Padding::Valid, Activation::Relu},
+                      PoolCase{"MaxUint8Same", false, Kind::UInt8, {1, 7, 7, 5}, 3, 2, Padding::Same, Activation::None},
+                      PoolCase{"MaxUint8ValidRelu6", false, Kind::UInt8, {2, 6, 6, 2}, 2, 2, Padding::Valid, Activation::Relu6},
+                      PoolCase{"AverageInt8Same", true, Kind::Int8, {2, 7, 5, 4}, 3, 2, Padding::Same, Activation::None},
+                      PoolCase{"AverageInt8ValidRelu6", true, Kind::Int8, {1, 8, 8, 3}, 2, 2, Padding::Valid, Activation::Relu6},
+                      PoolCase{"MaxInt8Same", false, Kind::Int8, {1, 7, 7, 5}, 3, 2, Padding::Same, Activation::None}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- element-wise and layout ------------------------------------------------------------------
 
-struct AddCase {
+struct BinaryCase {
   const char* name;
-  bool quantised;
+  mw::Builtin op;  // ADD, MUL or SUB
+  Kind kind;
   Shape a, b;
   Activation activation;
 };
 
-class Add : public ::testing::TestWithParam<AddCase> {};
+class Binary : public ::testing::TestWithParam<BinaryCase> {};
 
-TEST_P(Add, MatchesABroadcastSum) {
-  const AddCase& c = GetParam();
-  OneOperator m(c.quantised);
+TEST_P(Binary, MatchesTheBroadcastArithmetic) {
+  const BinaryCase& c = GetParam();
+  OneOperator m(c.kind);
   Reals a, b;
   const int ia = m.input(c.a, {4.0f / 255, 128}, &a);
   const int ib = m.input(c.b, {1.0f / 255, 64}, &b);
@@ -308,24 +374,36 @@ TEST_P(Add, MatchesABroadcastSum) {
         index = index * static_cast<std::size_t>(dim(s, i)) + static_cast<std::size_t>(dim(s, i) == 1 ? 0 : at[i]);
       return v[index];
     };
-    ref.push_back(activate(value(c.a, a) + value(c.b, b), c.activation));
+    const float x = value(c.a, a), y = value(c.b, b);
+    ref.push_back(activate(c.op == mw::Builtin::Mul ? x * y : c.op == mw::Builtin::Sub ? x - y : x + y, c.activation));
   }
-  m.builder.add(ia, ib, m.output(out, ref), c.activation);
+  const int o = m.output(out, ref);
+  if (c.op == mw::Builtin::Mul) m.builder.mul(ia, ib, o, c.activation);
+  else if (c.op == mw::Builtin::Sub) m.builder.sub(ia, ib, o, c.activation);
+  else m.builder.add(ia, ib, o, c.activation);
   m.check();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Add,
-    ::testing::Values(AddCase{"FloatSameShape", false, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::None},
-                      AddCase{"FloatBroadcastRelu6", false, {2, 3, 1, 4}, {3, 5, 1}, Activation::Relu6},
-                      AddCase{"Uint8SameShapeRelu", true, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::Relu},
-                      AddCase{"Uint8BroadcastChannels", true, {1, 5, 5, 8}, {8}, Activation::None}),
+    Cases, Binary,
+    ::testing::Values(
+        BinaryCase{"AddFloatSameShape", mw::Builtin::Add, Kind::Float, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::None},
+        BinaryCase{"AddFloatBroadcastRelu6", mw::Builtin::Add, Kind::Float, {2, 3, 1, 4}, {3, 5, 1}, Activation::Relu6},
+        BinaryCase{"AddUint8SameShapeRelu", mw::Builtin::Add, Kind::UInt8, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::Relu},
+        BinaryCase{"AddUint8BroadcastChannels", mw::Builtin::Add, Kind::UInt8, {1, 5, 5, 8}, {8}, Activation::None},
+        BinaryCase{"AddInt8BroadcastRelu6", mw::Builtin::Add, Kind::Int8, {2, 3, 1, 4}, {3, 5, 1}, Activation::Relu6},
+        BinaryCase{"MulFloatBroadcast", mw::Builtin::Mul, Kind::Float, {2, 3, 1, 4}, {3, 5, 1}, Activation::None},
+        BinaryCase{"MulUint8SameShapeRelu6", mw::Builtin::Mul, Kind::UInt8, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::Relu6},
+        BinaryCase{"MulInt8BroadcastChannels", mw::Builtin::Mul, Kind::Int8, {1, 5, 5, 8}, {1, 1, 1, 8}, Activation::None},
+        BinaryCase{"SubFloatRelu", mw::Builtin::Sub, Kind::Float, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::Relu},
+        BinaryCase{"SubUint8Broadcast", mw::Builtin::Sub, Kind::UInt8, {1, 5, 5, 8}, {8}, Activation::None},
+        BinaryCase{"SubInt8SameShape", mw::Builtin::Sub, Kind::Int8, {1, 4, 4, 3}, {1, 4, 4, 3}, Activation::None}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnaryCase {
   const char* name;
   mw::Builtin op;
-  bool quantised;
+  Kind kind;
   std::function<float(float)> f;
 };
 
@@ -333,7 +411,7 @@ class Unary : public ::testing::TestWithParam<UnaryCase> {};
 
 TEST_P(Unary, MatchesTheFunction) {
   const UnaryCase& c = GetParam();
-  OneOperator m(c.quantised);
+  OneOperator m(c.kind);
   Reals in;
   const Shape shape{1, 6, 7, 5};
   const int input = m.input(shape, {16.0f / 255, 128}, &in);  // -8 .. 8
@@ -344,17 +422,24 @@ TEST_P(Unary, MatchesTheFunction) {
 }
 
 const auto sigmoid = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
+const auto hardSwish = [](float x) { return x * std::clamp(x + 3, 0.0f, 6.0f) / 6; };
 INSTANTIATE_TEST_SUITE_P(
     Cases, Unary,
-    ::testing::Values(UnaryCase{"ReluFloat", mw::Builtin::Relu, false, [](float x) { return activate(x, Activation::Relu); }},
-                      UnaryCase{"ReluUint8", mw::Builtin::Relu, true, [](float x) { return activate(x, Activation::Relu); }},
-                      UnaryCase{"Relu6Float", mw::Builtin::Relu6, false, [](float x) { return activate(x, Activation::Relu6); }},
-                      UnaryCase{"Relu6Uint8", mw::Builtin::Relu6, true, [](float x) { return activate(x, Activation::Relu6); }},
-                      UnaryCase{"ReluN1To1Float", mw::Builtin::ReluN1To1, false, [](float x) { return activate(x, Activation::ReluN1To1); }},
-                      UnaryCase{"ReluN1To1Uint8", mw::Builtin::ReluN1To1, true, [](float x) { return activate(x, Activation::ReluN1To1); }},
-                      UnaryCase{"LogisticFloat", mw::Builtin::Logistic, false, sigmoid},
-                      UnaryCase{"LogisticUint8", mw::Builtin::Logistic, true, sigmoid},
-                      UnaryCase{"RequantiseUint8", mw::Builtin::Quantize, true, [](float x) { return x; }}),
+    ::testing::Values(UnaryCase{"ReluFloat", mw::Builtin::Relu, Kind::Float, [](float x) { return activate(x, Activation::Relu); }},
+                      UnaryCase{"ReluUint8", mw::Builtin::Relu, Kind::UInt8, [](float x) { return activate(x, Activation::Relu); }},
+                      UnaryCase{"Relu6Float", mw::Builtin::Relu6, Kind::Float, [](float x) { return activate(x, Activation::Relu6); }},
+                      UnaryCase{"Relu6Uint8", mw::Builtin::Relu6, Kind::UInt8, [](float x) { return activate(x, Activation::Relu6); }},
+                      UnaryCase{"ReluN1To1Float", mw::Builtin::ReluN1To1, Kind::Float, [](float x) { return activate(x, Activation::ReluN1To1); }},
+                      UnaryCase{"ReluN1To1Uint8", mw::Builtin::ReluN1To1, Kind::UInt8, [](float x) { return activate(x, Activation::ReluN1To1); }},
+                      UnaryCase{"LogisticFloat", mw::Builtin::Logistic, Kind::Float, sigmoid},
+                      UnaryCase{"LogisticUint8", mw::Builtin::Logistic, Kind::UInt8, sigmoid},
+                      UnaryCase{"LogisticInt8", mw::Builtin::Logistic, Kind::Int8, sigmoid},
+                      UnaryCase{"Relu6Int8", mw::Builtin::Relu6, Kind::Int8, [](float x) { return activate(x, Activation::Relu6); }},
+                      UnaryCase{"HardSwishFloat", mw::Builtin::HardSwish, Kind::Float, hardSwish},
+                      UnaryCase{"HardSwishUint8", mw::Builtin::HardSwish, Kind::UInt8, hardSwish},
+                      UnaryCase{"HardSwishInt8", mw::Builtin::HardSwish, Kind::Int8, hardSwish},
+                      UnaryCase{"RequantiseUint8", mw::Builtin::Quantize, Kind::UInt8, [](float x) { return x; }},
+                      UnaryCase{"RequantiseInt8", mw::Builtin::Quantize, Kind::Int8, [](float x) { return x; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuantizeDequantize, ConvertBetweenFloatAndBytes) {
@@ -379,7 +464,7 @@ TEST(QuantizeDequantize, ConvertBetweenFloatAndBytes) {
 
 struct ConcatCase {
   const char* name;
-  bool quantised;
+  Kind kind;
   std::vector<Shape> inputs;
   int axis;
 };
@@ -388,7 +473,7 @@ class Concatenation : public ::testing::TestWithParam<ConcatCase> {};
 
 TEST_P(Concatenation, JoinsAlongTheAxis) {
   const ConcatCase& c = GetParam();
-  OneOperator m(c.quantised);
+  OneOperator m(c.kind);
   const int rank = static_cast<int>(c.inputs[0].size());
   const int axis = c.axis < 0 ? c.axis + rank : c.axis;
   std::vector<Reals> values(c.inputs.size());
@@ -415,10 +500,11 @@ TEST_P(Concatenation, JoinsAlongTheAxis) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Concatenation,
-    ::testing::Values(ConcatCase{"FloatMiddleAxis", false, {{1, 3, 1, 4}, {1, 5, 1, 4}, {1, 1, 1, 4}}, 1},
-                      ConcatCase{"FloatLastAxisNegative", false, {{2, 3, 2}, {2, 3, 5}}, -1},
-                      ConcatCase{"Uint8MiddleAxisRequantised", true, {{1, 3, 1, 4}, {1, 5, 1, 4}, {1, 1, 1, 4}}, 1},
-                      ConcatCase{"Uint8FirstAxis", true, {{2, 3}, {1, 3}}, 0}),
+    ::testing::Values(ConcatCase{"FloatMiddleAxis", Kind::Float, {{1, 3, 1, 4}, {1, 5, 1, 4}, {1, 1, 1, 4}}, 1},
+                      ConcatCase{"FloatLastAxisNegative", Kind::Float, {{2, 3, 2}, {2, 3, 5}}, -1},
+                      ConcatCase{"Uint8MiddleAxisRequantised", Kind::UInt8, {{1, 3, 1, 4}, {1, 5, 1, 4}, {1, 1, 1, 4}}, 1},
+                      ConcatCase{"Uint8FirstAxis", Kind::UInt8, {{2, 3}, {1, 3}}, 0},
+                      ConcatCase{"Int8MiddleAxisRequantised", Kind::Int8, {{1, 3, 1, 4}, {1, 5, 1, 4}, {1, 1, 1, 4}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reshape, KeepsTheBytesUnderTheNewShape) {
@@ -438,6 +524,193 @@ TEST(Reshape, KeepsTheBytesUnderTheNewShape) {
     EXPECT_EQ(loaded.run({data}).at(0), data);
   }
 }
+
+// The index of a position in a shape, last dimension fastest.
+std::size_t flatIndex(const Shape& shape, const std::vector<std::int32_t>& at) {
+  std::size_t index = 0;
+  for (std::size_t d = 0; d < shape.size(); ++d) index = index * static_cast<std::size_t>(shape[d]) + static_cast<std::size_t>(at[d]);
+  return index;
+}
+
+// Calls f with every position of a shape in order.
+void forEachPosition(const Shape& shape, const std::function<void(const std::vector<std::int32_t>&)>& f) {
+  std::vector<std::int32_t> at(shape.size(), 0);
+  for (std::size_t n = 0; n < count(shape); ++n) {
+    f(at);
+    for (std::size_t d = shape.size(); d-- > 0;) {
+      if (++at[d] < shape[d]) break;
+      at[d] = 0;
+    }
+  }
+}
+
+class Pad : public ::testing::TestWithParam<Kind> {};
+
+// Quantised padding is the zero point (real 0), not byte 0.
+TEST_P(Pad, SurroundsTheInputWithZeros) {
+  OneOperator m(GetParam());
+  const Quant q{4.0f / 255, 100};
+  const Shape in{1, 3, 4, 2};
+  const std::vector<std::int32_t> paddings{0, 1, 2, 1, 0, 3, 1, 0};
+  Reals values;
+  const int input = m.input(in, q, &values);
+  const Shape out{2, 6, 7, 3};
+  Reals ref(count(out), 0.0f);
+  forEachPosition(in, [&](const std::vector<std::int32_t>& at) {
+    std::vector<std::int32_t> moved = at;
+    for (std::size_t d = 0; d < at.size(); ++d) moved[d] += paddings[2 * d];
+    ref[flatIndex(out, moved)] = values[flatIndex(in, at)];
+  });
+  m.builder.pad(input, m.output(out, ref, q), paddings);
+  m.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Pad, ::testing::Values(Kind::Float, Kind::UInt8, Kind::Int8));
+
+struct MeanCase {
+  const char* name;
+  Kind kind;
+  Shape input;
+  std::vector<std::int32_t> axes;
+  bool keepDims;
+  Shape output;
+};
+
+class Mean : public ::testing::TestWithParam<MeanCase> {};
+
+TEST_P(Mean, AveragesOverTheAxes) {
+  const MeanCase& c = GetParam();
+  OneOperator m(c.kind);
+  Reals values;
+  const int input = m.input(c.input, {4.0f / 255, 100}, &values);
+  std::vector<bool> reduced(c.input.size(), false);
+  for (const std::int32_t a : c.axes) reduced[static_cast<std::size_t>(a < 0 ? a + static_cast<std::int32_t>(c.input.size()) : a)] = true;
+  Shape kept;  // the output's shape with the reduced dimensions kept as 1
+  for (std::size_t d = 0; d < c.input.size(); ++d) kept.push_back(reduced[d] ? 1 : c.input[d]);
+  Reals sums(count(kept), 0.0f);
+  forEachPosition(c.input, [&](const std::vector<std::int32_t>& at) {
+    std::vector<std::int32_t> target = at;
+    for (std::size_t d = 0; d < at.size(); ++d)
+      if (reduced[d]) target[d] = 0;
+    sums[flatIndex(kept, target)] += values[flatIndex(c.input, at)];
+  });
+  const float cells = static_cast<float>(count(c.input) / count(kept));
+  for (float& v : sums) v /= cells;
+  m.builder.mean(input, m.output(c.output, sums), c.axes, c.keepDims);
+  m.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Mean,
+    ::testing::Values(MeanCase{"FloatHeightAndWidthKept", Kind::Float, {2, 5, 6, 3}, {1, 2}, true, {2, 1, 1, 3}},
+                      MeanCase{"Uint8HeightAndWidthKept", Kind::UInt8, {1, 7, 7, 8}, {1, 2}, true, {1, 1, 1, 8}},
+                      MeanCase{"Int8HeightAndWidthDropped", Kind::Int8, {1, 4, 6, 5}, {2, 1}, false, {1, 5}},
+                      MeanCase{"Uint8LastAxisNegative", Kind::UInt8, {2, 3, 4}, {-1}, false, {2, 3}},
+                      MeanCase{"FloatEveryAxis", Kind::Float, {2, 3, 4}, {0, 1, 2}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ResizeCase {
+  const char* name;
+  Kind kind;
+  bool bilinear;
+  Shape input;
+  std::int32_t height, width;
+  mw::ResizeOptions options;
+};
+
+class Resize : public ::testing::TestWithParam<ResizeCase> {};
+
+// The format's rules: the output's row y samples the input at (y + ½) × in / out − ½ with
+// centred pixels, at y × (in − 1) / (out − 1) with aligned corners, at y × in / out otherwise;
+// nearest neighbour rounds down (rounds, with aligned corners) and clamps.
+TEST_P(Resize, SamplesWhereTheFormatSays) {
+  const ResizeCase& c = GetParam();
+  OneOperator m(c.kind);
+  const Quant q{4.0f / 255, 128};
+  Reals values;
+  const int input = m.input(c.input, q, &values);
+  const mw::ResizeOptions& o = c.options;
+  const auto scale = [&](int in, int out) {
+    return o.alignCorners && out > 1 ? float(in - 1) / float(out - 1) : float(in) / float(out);
+  };
+  const float sy = scale(c.input[1], c.height), sx = scale(c.input[2], c.width);
+  const Shape out{c.input[0], c.height, c.width, c.input[3]};
+  Reals ref;
+  forEachPosition(out, [&](const std::vector<std::int32_t>& at) {
+    const auto pixel = [&](int y, int x) { return values[flatIndex(c.input, {at[0], y, x, at[3]})]; };
+    if (!c.bilinear) {
+      const float offset = o.halfPixelCenters ? 0.5f : 0.0f;
+      const auto nearest = [&](int i, float s, int size) {
+        const float v = (float(i) + offset) * s;
+        return std::clamp(static_cast<int>(o.alignCorners ? std::round(v) : std::floor(v)), 0, size - 1);
+      };
+      ref.push_back(pixel(nearest(at[1], sy, c.input[1]), nearest(at[2], sx, c.input[2])));
+      return;
+    }
+    const auto source = [&](int i, float s) { return o.halfPixelCenters ? (float(i) + 0.5f) * s - 0.5f : float(i) * s; };
+    const float y = source(at[1], sy), x = source(at[2], sx);
+    const int y0 = std::max(static_cast<int>(std::floor(y)), 0), x0 = std::max(static_cast<int>(std::floor(x)), 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(y)), c.input[1] - 1);
+    const int x1 = std::min(static_cast<int>(std::ceil(x)), c.input[2] - 1);
+    const float dy = y - float(y0), dx = x - float(x0);
+    ref.push_back(pixel(y0, x0) * (1 - dy) * (1 - dx) + pixel(y1, x0) * dy * (1 - dx) + pixel(y0, x1) * (1 - dy) * dx +
+                  pixel(y1, x1) * dy * dx);
+  });
+  const int output = m.output(out, ref, q);
+  if (c.bilinear) m.builder.resizeBilinear(input, output, c.height, c.width, o);
+  else m.builder.resizeNearestNeighbor(input, output, c.height, c.width, o);
+  m.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Resize,
+    ::testing::Values(
+        ResizeCase{"BilinearFloatHalfPixelCentres", Kind::Float, true, {1, 4, 5, 3}, 8, 9, {.halfPixelCenters = true}},
+        ResizeCase{"BilinearFloatAlignedCorners", Kind::Float, true, {2, 4, 5, 2}, 7, 9, {.alignCorners = true}},
+        ResizeCase{"BilinearFloatPlainDown", Kind::Float, true, {1, 6, 8, 2}, 4, 3, {}},
+        ResizeCase{"BilinearUint8HalfPixelCentres", Kind::UInt8, true, {1, 4, 5, 3}, 8, 9, {.halfPixelCenters = true}},
+        ResizeCase{"BilinearUint8AlignedCorners", Kind::UInt8, true, {1, 4, 5, 3}, 7, 9, {.alignCorners = true}},
+        ResizeCase{"BilinearInt8Plain", Kind::Int8, true, {1, 4, 5, 3}, 6, 8, {}},
+        ResizeCase{"NearestFloatPlain", Kind::Float, false, {1, 4, 5, 3}, 8, 10, {}},
+        ResizeCase{"NearestUint8HalfPixelCentres", Kind::UInt8, false, {1, 4, 5, 3}, 7, 3, {.halfPixelCenters = true}},
+        ResizeCase{"NearestInt8AlignedCorners", Kind::Int8, false, {2, 6, 6, 2}, 3, 9, {.alignCorners = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SliceCase {
+  const char* name;
+  std::vector<std::int32_t> begin, end, strides;
+  mw::SliceMasks masks;
+  Shape output;
+  Reals values;  // of the input [2, 3, 4] holding 0, 1, 2, … in order
+};
+
+class StridedSlice : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(StridedSlice, TakesTheSelectedElementsInOrder) {
+  const SliceCase& c = GetParam();
+  for (const Kind kind : {Kind::Float, Kind::UInt8, Kind::Int8}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    OneOperator m(kind);
+    const Quant q{1.0f, 0};
+    Bytes grid(24);
+    for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<std::uint8_t>(i);
+    Reals values;
+    const int input = m.input({2, 3, 4}, q, &values, grid);
+    m.builder.stridedSlice(input, m.output(c.output, c.values, q), c.begin, c.end, c.strides, c.masks);
+    m.check();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StridedSlice,
+    ::testing::Values(
+        SliceCase{"Steps", {0, 0, 1}, {2, 3, 4}, {1, 2, 2}, {}, {2, 2, 2}, {1, 3, 9, 11, 13, 15, 21, 23}},
+        SliceCase{"NegativeIndicesAndClampedEnds", {-1, -2, 0}, {5, 99, -2}, {1, 1, 1}, {}, {1, 2, 2}, {16, 17, 20, 21}},
+        SliceCase{"BackwardsWithOpenEnds", {0, 2, 3}, {0, 0, 0}, {1, -1, -2}, {.begin = 1, .end = 7}, {2, 3, 2},
+                  {11, 9, 7, 5, 3, 1, 23, 21, 19, 17, 15, 13}},
+        SliceCase{"DroppingDimensions", {1, 0, -1}, {2, 3, 0}, {1, 1, 1}, {.end = 2, .shrink = 5}, {3}, {15, 19, 23}},
+        SliceCase{"NothingBetween", {0, 2, 0}, {2, 1, 4}, {1, 1, 1}, {}, {2, 0, 4}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A model resized to another input shape gives what the model written for that shape gives.
 TEST(ResizeInput, GivesWhatAModelWrittenForTheNewShapeGives) {
@@ -558,7 +831,7 @@ TEST(DetectionPostProcess, KeepsOnlyTheTopDetections) {
 // ---- the demo models ------------------------------------------------------------------------------
 
 TEST(DemoModels, RunAndDetectTheirTenBoxes) {
-  for (const std::string& name : mw::demoModelNames()) {
+  for (const std::string name : {"small-ssd-uint8", "small-ssd-int8", "small-ssd-float"}) {
     SCOPED_TRACE(name);
     Loaded loaded(mw::demoModel(name));
     ASSERT_NE(loaded.interpreter(), nullptr) << loaded.messages();
@@ -576,15 +849,15 @@ TEST(DemoModels, RunAndDetectTheirTenBoxes) {
 }
 
 TEST(RawOutputs, CuttingAtThePostProcessingGivesItsInputs) {
-  const Bytes full = mw::demoModel("tiny-detector-uint8");
+  const Bytes full = mw::demoModel("small-ssd-uint8");
   const std::vector<int> feeds = mw::postProcessInputs(full, 2);
   Loaded cut(mw::withOutputs(full, feeds));
   ASSERT_NE(cut.interpreter(), nullptr) << cut.messages();
   ASSERT_EQ(TfLiteInterpreterGetOutputTensorCount(cut.interpreter()), 2);
   EXPECT_STREQ(TfLiteTensorName(cut.output(0)), "box_encodings");
   EXPECT_STREQ(TfLiteTensorName(cut.output(1)), "class_scores");
-  EXPECT_EQ(shapeOf(cut.output(0)), (Shape{1, 80, 4}));
-  EXPECT_EQ(shapeOf(cut.output(1)), (Shape{1, 80, 2}));
+  EXPECT_EQ(shapeOf(cut.output(0)), (Shape{1, 288, 4}));
+  EXPECT_EQ(shapeOf(cut.output(1)), (Shape{1, 288, 3}));
   EXPECT_THROW(mw::postProcessInputs(mw::withOutputs(full, feeds), 2), std::runtime_error);
 }
 

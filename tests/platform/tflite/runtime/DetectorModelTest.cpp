@@ -1,4 +1,6 @@
-// The C API over the shipped detector: what the game's runner reads of it, and one run.
+// The C API over a writer-made detector of the usual shape: what the game's runner reads of it,
+// and its runs.
+#include <modelwriter/Calibration.h>
 #include <tensorflow/lite/delegates/gpu/delegate.h>
 
 #include <cmath>
@@ -9,31 +11,40 @@
 namespace runtime_test {
 namespace {
 
-class SharedModel : public ::testing::Test {
+namespace mw = wreckroom::modelwriter;
+
+// The small detector, written once: 64 x 64 pictures, 288 anchors, two classes.
+const Bytes& detectorFile() {
+  static const Bytes file = mw::demoModel("small-ssd-uint8");
+  return file;
+}
+
+class DetectorModel : public ::testing::Test {
  protected:
+  // An orange oval on blue, rows top first.
   static Bytes picture() {
-    Bytes image(300 * 300 * 3);
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 300; ++x) {
-        std::uint8_t* p = &image[static_cast<std::size_t>((y * 300 + x) * 3)];
-        const bool fish = (x - 150) * (x - 150) / 4 + (y - 140) * (y - 140) < 60 * 60;  // an orange oval on blue
-        p[0] = fish ? 240 : 30;
-        p[1] = fish ? 120 : 80;
-        p[2] = fish ? 20 : 200;
+    Bytes image(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        std::uint8_t* p = &image[static_cast<std::size_t>((y * 64 + x) * 3)];
+        const bool oval = (x - 32) * (x - 32) / 4 + (y - 30) * (y - 30) < 14 * 14;
+        p[0] = oval ? 240 : 30;
+        p[1] = oval ? 120 : 80;
+        p[2] = oval ? 20 : 200;
       }
     return image;
   }
-  Loaded loaded{readFile(WR_SHARED_MODEL)};
+  Loaded loaded{detectorFile()};
 };
 
-TEST_F(SharedModel, ReportsItsTensorsAsTheRunnerReadsThem) {
+TEST_F(DetectorModel, ReportsItsTensorsAsTheRunnerReadsThem) {
   ASSERT_NE(loaded.interpreter(), nullptr) << loaded.messages();
   ASSERT_EQ(TfLiteInterpreterGetInputTensorCount(loaded.interpreter()), 1);
   const TfLiteTensor* in = loaded.input(0);
-  EXPECT_STREQ(TfLiteTensorName(in), "normalized_input_image_tensor");
+  EXPECT_STREQ(TfLiteTensorName(in), "image");
   EXPECT_EQ(TfLiteTensorType(in), kTfLiteUInt8);
-  EXPECT_EQ(shapeOf(in), (std::vector<std::int32_t>{1, 300, 300, 3}));
-  EXPECT_EQ(TfLiteTensorByteSize(in), 300u * 300 * 3);
+  EXPECT_EQ(shapeOf(in), (std::vector<std::int32_t>{1, 64, 64, 3}));
+  EXPECT_EQ(TfLiteTensorByteSize(in), 64u * 64 * 3);
   EXPECT_NEAR(TfLiteTensorQuantizationParams(in).scale, 1.0f / 128, 1e-6);
   EXPECT_EQ(TfLiteTensorQuantizationParams(in).zero_point, 128);
   EXPECT_EQ(TfLiteInterpreterGetInputTensor(loaded.interpreter(), 1), nullptr);
@@ -47,11 +58,11 @@ TEST_F(SharedModel, ReportsItsTensorsAsTheRunnerReadsThem) {
     EXPECT_EQ(TfLiteTensorQuantizationParams(loaded.output(o)).scale, 0.0f);
     EXPECT_EQ(TfLiteTensorQuantizationParams(loaded.output(o)).zero_point, 0);
   }
-  EXPECT_STREQ(TfLiteTensorName(loaded.output(0)), "TFLite_Detection_PostProcess");
+  EXPECT_STREQ(TfLiteTensorName(loaded.output(0)), "detection_boxes");
   EXPECT_STREQ(TfLiteVersion(), "2.14.0");
 }
 
-TEST_F(SharedModel, DetectsTenSaneBoxesTheSameOnEveryRunAndThreadCount) {
+TEST_F(DetectorModel, DetectsTenSaneBoxesTheSameOnEveryRunAndThreadCount) {
   ASSERT_NE(loaded.interpreter(), nullptr) << loaded.messages();
   // The runner's set-up: resize every input to its own shape, then allocate.
   const std::vector<std::int32_t> shape = shapeOf(loaded.input(0));
@@ -67,8 +78,9 @@ TEST_F(SharedModel, DetectsTenSaneBoxesTheSameOnEveryRunAndThreadCount) {
     const float ymin = boxes[i * 4], xmin = boxes[i * 4 + 1], ymax = boxes[i * 4 + 2], xmax = boxes[i * 4 + 3];
     EXPECT_LT(ymin, ymax);
     EXPECT_LT(xmin, xmax);
-    for (const float v : {ymin, xmin, ymax, xmax}) EXPECT_TRUE(v > -0.5f && v < 1.5f) << v;
-    EXPECT_EQ(classes[i], 0.0f);  // the model knows one class
+    // An untrained detector's boxes may reach past the picture, not far.
+    for (const float v : {ymin, xmin, ymax, xmax}) EXPECT_TRUE(v > -3 && v < 4) << v;
+    EXPECT_TRUE(classes[i] == 0.0f || classes[i] == 1.0f) << classes[i];  // the model knows two classes
     EXPECT_GT(scores[i], 0.0f);
     EXPECT_LE(scores[i], 1.0f);
     if (i > 0) {
@@ -77,25 +89,25 @@ TEST_F(SharedModel, DetectsTenSaneBoxesTheSameOnEveryRunAndThreadCount) {
   }
 
   EXPECT_EQ(loaded.run({picture()}), first);
-  Loaded single(readFile(WR_SHARED_MODEL), 1);
+  Loaded single(detectorFile(), 1);
   ASSERT_NE(single.interpreter(), nullptr);
   EXPECT_EQ(single.run({picture()}), first);
 }
 
-TEST_F(SharedModel, RefusesCopiesOfTheWrongSizeAndRunsBeforeAllocation) {
+TEST_F(DetectorModel, RefusesCopiesOfTheWrongSizeAndRunsBeforeAllocation) {
   ASSERT_NE(loaded.interpreter(), nullptr);
   const Bytes small(100);
   EXPECT_EQ(TfLiteTensorCopyFromBuffer(loaded.input(0), small.data(), small.size()), kTfLiteError);
   float boxes[39];
   EXPECT_EQ(TfLiteTensorCopyToBuffer(loaded.output(0), boxes, sizeof boxes), kTfLiteError);
 
-  const std::int32_t bigger[] = {1, 320, 320, 3};
+  const std::int32_t bigger[] = {1, 72, 72, 3};
   ASSERT_EQ(TfLiteInterpreterResizeInputTensor(loaded.interpreter(), 0, bigger, 4), kTfLiteOk);
   EXPECT_EQ(TfLiteInterpreterInvoke(loaded.interpreter()), kTfLiteError);
   EXPECT_NE(loaded.messages().find("not ready"), std::string::npos) << loaded.messages();
-  // The detector reshapes its heads to its 1917 anchors: a larger picture gives more boxes than that.
+  // A larger picture gives grids of 9 and 5 cells: more boxes than the detector has anchors.
   EXPECT_EQ(TfLiteInterpreterAllocateTensors(loaded.interpreter()), kTfLiteError);
-  EXPECT_NE(loaded.messages().find("RESHAPE: cannot fit [1,2034,1,4] into [1,1917,4]"), std::string::npos)
+  EXPECT_NE(loaded.messages().find("the anchors [288,4] do not fit the box encodings [1,393,4]"), std::string::npos)
       << loaded.messages();
 }
 
@@ -113,9 +125,13 @@ TEST(GpuDelegate, GivesDefaultOptionsAndNoDelegate) {
 }
 
 TEST(ModelFile, LoadsFromAPathAndReportsAMissingOne) {
-  TfLiteModel* model = TfLiteModelCreateFromFile(WR_SHARED_MODEL);
+  const std::string path = ::testing::TempDir() + "/detector_model_test.tflite";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(detectorFile().data()), static_cast<std::streamsize>(detectorFile().size()));
+  TfLiteModel* model = TfLiteModelCreateFromFile(path.c_str());
   EXPECT_NE(model, nullptr);
   TfLiteModelDelete(model);
+  std::remove(path.c_str());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(TfLiteModelCreateFromFile("/nonexistent/model.tflite"), nullptr);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not open '/nonexistent/model.tflite'"),
