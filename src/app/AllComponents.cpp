@@ -6,6 +6,7 @@
 #include "placement/Registration.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
@@ -26,6 +27,13 @@ void registerAllComponents() {
   registerUiComponents();
   registerServicesComponents();
   registerToolsComponents();
+}
+
+void installSystems(engine::Runtime& runtime) {
+  // Trigger reports of a physics step come before the UI events of the frame.
+  runtime.installSystem<physics::World>();
+  runtime.installSystem<ui::EventSystem>();
+  runtime.installSystem<services::AnalyticsClient>();
 }
 
 }  // namespace wreckroom

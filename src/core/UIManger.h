@@ -124,8 +124,8 @@ class UIManger : public engine::Component {
 
   bool isReal() const { return gameStateManager->isReal; }
 
-  engine::Subscription m_stateSubscription;
-  engine::Subscription m_sceneSubscription;
+  engine::ScopedSubscription m_stateSubscription;
+  engine::ScopedSubscription m_sceneSubscription;
 };
 
 }  // namespace wreckroom

@@ -53,20 +53,4 @@ void Animation::update() {
     Stop();
 }
 
-void registerComponents() {
-  auto& t = engine::types();
-  t.asset<VideoClip>("VideoClip").field("length", &VideoClip::length);
-  t.component<VideoPlayer>("VideoPlayer").field("clip", &VideoPlayer::clip).field("isLooping", &VideoPlayer::isLooping);
-  t.component<Animation>("Animation").field("clips", &Animation::clips);
-}
-
 }  // namespace media
-
-void engine::FieldReader<media::AnimationClip>::read(const engine::Json& j, media::AnimationClip& out,
-                                                     engine::LoadContext* ctx) {
-  if (!j.is_object() || !j.contains("name")) engine::throwFieldError(j, "a clip {\"name\", \"length\"}");
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "name" && it.key() != "length") engine::throwFieldError(j, "a clip {\"name\", \"length\"}");
-  engine::readField(j["name"], out.name, ctx);
-  if (j.contains("length")) engine::readField(j["length"], out.length, ctx);
-}

@@ -63,12 +63,7 @@ class Animation : public engine::Component {
   float m_time = 0;
 };
 
+// Registers the media components and assets with engine::types() (once; later calls do nothing).
 void registerComponents();
 
 }  // namespace media
-
-template <>
-struct engine::FieldReader<media::AnimationClip> {
-  // {"name": text, "length": seconds}
-  static void read(const engine::Json& j, media::AnimationClip& out, engine::LoadContext*);
-};

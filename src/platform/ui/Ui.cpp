@@ -27,8 +27,6 @@ Rect Graphic::screenRect() const {
 
 bool Graphic::hit(Vec2 p) const { return raycastTarget && isActiveAndEnabled() && screenRect().contains(p); }
 
-void Graphic::onEnable() { runtime().system<EventSystem>(); }
-
 void Button::pointerReleased(Vec2, bool overThis) {
   if (overThis && interactable) onClick.invoke(runtime());
 }
@@ -109,29 +107,4 @@ void EventSystem::inputEvents() {
 
 Vec2 tapPoint(const Graphic& g) { return g.screenRect().center(); }
 
-void registerComponents() {
-  auto& t = engine::types();
-  t.component<Canvas>("Canvas").field("referenceResolution", &Canvas::referenceResolution)
-      .field("sortingOrder", &Canvas::sortingOrder);
-  t.component<Text>("Text").field("rect", &Text::rect).field("color", &Text::color).field("text", &Text::text)
-      .field("fontSize", &Text::fontSize).field("raycastTarget", &Text::raycastTarget);
-  t.component<Image>("Image").field("rect", &Image::rect).field("color", &Image::color)
-      .field("sprite", &Image::sprite).field("raycastTarget", &Image::raycastTarget);
-  t.component<Button>("Button").field("rect", &Button::rect).field("color", &Button::color)
-      .field("interactable", &Button::interactable).field("onClick", &Button::onClick)
-      .method("invokeClick", &Button::invokeClick);
-  t.component<Slider>("Slider").field("rect", &Slider::rect).field("color", &Slider::color)
-      .field("interactable", &Slider::interactable).field("minValue", &Slider::minValue)
-      .field("maxValue", &Slider::maxValue).field("wholeNumbers", &Slider::wholeNumbers)
-      .field("value", &Slider::initialValue).field("onValueChanged", &Slider::onValueChanged);
-  t.component<Dropdown>("Dropdown").field("rect", &Dropdown::rect).field("color", &Dropdown::color)
-      .field("interactable", &Dropdown::interactable).field("options", &Dropdown::options)
-      .field("onValueChanged", &Dropdown::onValueChanged);
-}
-
 }  // namespace ui
-
-void engine::FieldReader<ui::Rect>::read(const engine::Json& j, ui::Rect& out, engine::LoadContext*) {
-  if (!j.is_array() || j.size() != 4) engine::throwFieldError(j, "a rectangle [x, y, width, height]");
-  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
-}

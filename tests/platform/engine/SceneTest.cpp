@@ -46,9 +46,9 @@ TEST_F(SceneLoadTest, ASingleLoadReplacesTheSceneButKeepsObjectsKeptAcrossLoads)
 
   EXPECT_EQ(only(lines, {"Keeper."}), (Lines{"Keeper.start", "Keeper.update", "Keeper.lateUpdate"}));
   EXPECT_EQ(only(lines, {"Title."}),
-            (Lines{"Title.start", "Title.update", "Title.lateUpdate", "Title.onDisable", "Title.onDestroy"}));
+            (Lines{"Title.start", "Title.update", "Title.lateUpdate", "Title.onDisable", "Title.onDestroyed"}));
   // The button under the inactive panel was never enabled: it is only destroyed.
-  EXPECT_EQ(only(lines, {"Button."}), (Lines{"Button.onDestroy"}));
+  EXPECT_EQ(only(lines, {"Button."}), (Lines{"Button.onDestroyed"}));
   // The new scene is created, its references resolved and its pose set before any of its calls;
   // the notification comes last, once the new scene is enabled.
   const Lines newScene = only(lines, {"Board.", "LeftTurret.", "RightTurret.", "Barrel.", "sceneLoaded"});
@@ -59,7 +59,7 @@ TEST_F(SceneLoadTest, ASingleLoadReplacesTheSceneButKeepsObjectsKeptAcrossLoads)
                              "RightTurret.awake", "Barrel.awake",                         //
                              "Board.onEnable", "LeftTurret.onEnable", "Barrel.onEnable",  //
                              "sceneLoaded Level single"}));
-  EXPECT_GT(indexOf(lines, "Board.awake"), indexOf(lines, "Title.onDestroy"));
+  EXPECT_GT(indexOf(lines, "Board.awake"), indexOf(lines, "Title.onDestroyed"));
   EXPECT_TRUE(boardSeenByHandler);
 
   EXPECT_FALSE(title);
