@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/engine/Runtime.h"
@@ -118,14 +119,18 @@ class SceneData::Builder {
     for (auto it = d.begin(); it != d.end(); ++it)
       if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
         throw EngineError("unknown object field '" + it.key() + "'");
-    NestingGuard nesting(m_data.m_nesting);
+    // An instance counts once: its template's build counts its root.
+    std::optional<NestingGuard> nesting;
     SceneObject* o;
     std::string name = "Object";
     readProperty(d, "name", name);
-    if (std::string templateName; readProperty(d, "template", templateName))
+    if (std::string templateName; readProperty(d, "template", templateName)) {
       o = &m_data.instantiate(m_data.templateNamed(templateName), parent);
-    else
+      nesting.emplace(m_data.m_nesting);
+    } else {
+      nesting.emplace(m_data.m_nesting);
       o = &m_rt.createObject(name, parent);
+    }
     try {
       properties(*o, d);
     } catch (const std::exception& e) {

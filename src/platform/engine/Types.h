@@ -40,7 +40,8 @@
 
 namespace engine {
 
-using Json = nlohmann::json;
+// Objects keep their keys in the order written: data is read and written by people too.
+using Json = nlohmann::ordered_json;
 
 class Runtime;
 

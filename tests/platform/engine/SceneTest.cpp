@@ -128,6 +128,11 @@ TEST_F(SceneLoadTest, BadSceneDataIsLoggedAndLeavesNothingBehind) {
       {"BrokenTemplate", "unknown type 'Nope'"},
       {"NotAList", "\"objects\" must be a list"},
       {"BadJson", "parse error"},
+      {"ArrayScene", "ArrayScene.json: a scene file is a JSON object {\"objects\": [...]}, not a list"},
+      {"UnknownSceneField", "unknown scene field 'object'"},
+      {"SelfTemplate", "template 'SelfIncluding' includes itself: SelfIncluding -> SelfIncluding"},
+      {"CycleTemplate", "template 'CycleA' includes itself: CycleA -> CycleB -> CycleA"},
+      {"TooDeep", "objects are nested deeper than 64 levels (templates included)"},
   };
   const Lines menuObjects = objectNames();
   for (const Case& c : cases) {
@@ -137,6 +142,7 @@ TEST_F(SceneLoadTest, BadSceneDataIsLoggedAndLeavesNothingBehind) {
     rt.step(0);
     rt.step(0);
     ASSERT_EQ(rt.log().lines().size(), 1u);
+    EXPECT_EQ(rt.log().kinds()[0], engine::LogKind::Error);
     const std::string& line = rt.log().lines()[0];
     EXPECT_EQ(line.rfind(std::string("Scene '") + c.scene + "' could not be loaded: ", 0), 0u) << line;
     EXPECT_NE(line.find(c.fragment), std::string::npos) << line;
