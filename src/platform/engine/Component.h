@@ -10,6 +10,7 @@
 // the colliders on its object; onDestroyed once, when it is torn down at the end of the step in
 // which its removal was requested. A removal request disables it at once: no hook but
 // onDestroyed follows.
+// A method that does not say how it fails does not fail.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 // Vectors, quaternions and colours of the engine. Left-handed, Y up, +Z forward, +X right.
+// Nothing here fails or throws; degenerate input (a zero vector, a zero quaternion) gives the
+// neutral value named on the function.
 #include <cmath>
 
 namespace engine {

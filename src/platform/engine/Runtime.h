@@ -14,6 +14,7 @@
 //
 // Every call into game code runs inside the error boundary (guarded): an exception is logged as
 // an error and ends only that call; the rest of the step goes on.
+// A method that does not say how it fails does not fail.
 #include <filesystem>
 #include <functional>
 #include <map>

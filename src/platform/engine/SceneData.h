@@ -9,6 +9,7 @@
 //    overriding the template's), "components": [{"type": "RegisteredName", "enabled": bool,
 //    "<field>": value, ...}], "children": [OBJECT, ...]}
 // Unknown keys are errors. Components' fields are the registered ones (Types.h).
+// A method that does not say how it fails does not fail.
 //
 // Building. Objects built from data get all their awake calls after the whole tree exists and its
 // fields are set, then their enable calls. A build that fails removes everything it made and

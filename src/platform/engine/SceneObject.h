@@ -2,6 +2,7 @@
 // Scene objects and their transforms. An object has a name, a tag, a physics layer (0-31), an
 // active flag of its own and a parent; it is active in the hierarchy when it and all its parents
 // are. Objects are made and owned by the runtime (Runtime::createObject, templates, scenes).
+// A method that does not say how it fails does not fail.
 #include <cstdint>
 #include <memory>
 #include <string>

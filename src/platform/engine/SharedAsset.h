@@ -28,7 +28,7 @@ class SharedAsset {
 };
 
 // Shared assets by name, created on first load from `assets/shared/<name>.json` (defaults when
-// the file does not exist).
+// the file does not exist): {"type": "RegisteredTypeName", "<field>": value, ...}.
 class Assets {
  public:
   explicit Assets(Runtime& runtime) : m_runtime(runtime) {}

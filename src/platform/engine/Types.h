@@ -16,6 +16,7 @@
 //   static void read(const Json&, T&, LoadContext*);  // throws EngineError for a bad value
 //   static Json write(const T&, SaveContext*);         // throws EngineError when data cannot hold it
 // A null context means that references cannot be used there (method arguments).
+// A method that does not say how it fails does not fail.
 #include <cmath>
 #include <cstdint>
 #include <functional>
