@@ -278,6 +278,8 @@ class SceneData::Writer {
 
   void collect(const SceneObject& o) {
     if (!o.isAlive()) return;
+    if (!m_collected.insert(&o).second)
+      throw EngineError("'" + o.name() + "' would be written twice: the objects to write lie below one another");
     m_entries.push_back(&o);
     for (const SceneObject* c : writtenChildren(o)) collect(*c);
   }
@@ -344,7 +346,8 @@ class SceneData::Writer {
     }
   }
 
-  std::vector<const SceneObject*> m_entries;
+  std::vector<const SceneObject*> m_entries;  // in writing order
+  std::set<const SceneObject*> m_collected;
   SaveContext m_ctx;
 };
 

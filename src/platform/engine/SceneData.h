@@ -85,7 +85,8 @@ class SceneData {
   // The objects and everything below them, as the "objects" of a scene file. Throws EngineError
   // for what data cannot hold: a component of an unregistered type, a reference to an object
   // that is not written (or is inside a template instance), a part added inside a template
-  // instance below its root. Objects whose removal was requested are left out.
+  // instance below its root; and for roots that lie below one another. Objects whose removal
+  // was requested are left out.
   Json write(std::span<SceneObject* const> roots) const;
   // One object as a template file's data.
   Json writeObject(SceneObject& root) const;

@@ -157,6 +157,9 @@ TEST_F(SceneDataTest, WhatDataCannotHoldIsRefusedWithTheReason) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
     }
   }
+  SceneObject& outer = rt.createObject("Outer");
+  SceneObject* overlapping[] = {&outer, &rt.createObject("Inner", &outer)};
+  EXPECT_THROW(rt.sceneData().write(overlapping), engine::EngineError);
 }
 
 TEST_F(SceneDataTest, TextNestedTooDeeplyIsRefusedBeforeItIsBuilt) {
