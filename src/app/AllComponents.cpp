@@ -30,7 +30,8 @@ void registerAllComponents() {
 }
 
 void installSystems(engine::Runtime& runtime) {
-  // Trigger reports of a physics step come before the UI events of the frame.
+  // Within each phase of the step the systems' hooks run in this order; the systems of further
+  // platform parts take their places in it here.
   runtime.installSystem<physics::World>();
   runtime.installSystem<ui::EventSystem>();
   runtime.installSystem<services::AnalyticsClient>();
