@@ -4,6 +4,7 @@
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
+#include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
 #include "platform/services/Analytics.h"
@@ -18,6 +19,7 @@ namespace wreckroom {
 void registerAllComponents() {
   ui::registerComponents();
   physics::registerComponents();
+  destruction::registerComponents();
   media::registerComponents();
   persistence::registerComponents();
   registerCoreComponents();
@@ -34,6 +36,7 @@ void installSystems(engine::Runtime& runtime) {
   // platform parts take their places in it here.
   runtime.installSystem<physics::World>();
   runtime.installSystem<ui::EventSystem>();
+  runtime.installSystem<media::Audio>();
   runtime.installSystem<services::AnalyticsClient>();
 }
 

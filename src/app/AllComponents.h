@@ -12,7 +12,7 @@ namespace wreckroom {
 // scene data. Call before loading scenes; later calls do nothing.
 void registerAllComponents();
 
-// Installs the platform's systems in their fixed order: physics, UI input, analytics. Throws
+// Installs the platform's systems in their fixed order: physics, UI input, sound, analytics. Throws
 // engine::EngineError when the runtime has any of them already.
 void installSystems(engine::Runtime& runtime);
 

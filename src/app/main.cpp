@@ -1,6 +1,9 @@
 // wreckroom: with no subcommand, the headless walk-through of the game flow; subcommands for
 // the tools that other parts of the game bring.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,7 +14,9 @@
 #include "app/commands/scene_command.h"
 #include "platform/engine/Files.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommandLine(int argc, char** argv) {
   CLI::App app{"wreckroom: wreck a diorama with a toy car"};
   std::string assetsDir = WRECKROOM_ASSETS_DIR;
   std::string dataDir;
@@ -34,3 +39,20 @@ int main(int argc, char** argv) {
   return wreckroom::printWalkThrough({.assetsDir = assetsDir, .persistentDataDir = persistentDataDir()}, std::cout,
                                      std::cerr);
 }
+
+// Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.
+int withStandardOutputChecked(int exitCode) {
+  errno = 0;
+  std::cout.flush();
+  std::fflush(stdout);
+  const int reason = errno;
+  if (std::cout && !std::ferror(stdout)) return exitCode;
+  std::cerr << "wreckroom: cannot write to standard output";
+  if (reason != 0) std::cerr << ": " << std::strerror(reason);
+  std::cerr << '\n';
+  return exitCode != 0 ? exitCode : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return withStandardOutputChecked(runCommandLine(argc, argv)); }

@@ -9,15 +9,16 @@ namespace persistence {
 
 void EncriptionTest::start() {
   const testData record{"Hallo Welt", 3, true};
-  const std::string path = (std::filesystem::path(runtime().files().persistentDataPath()) / saveFile).string();
+  engine::Files& files = runtime().files();
+  const std::string path = (std::filesystem::path(files.persistentDataPath()) / saveFile).string();
   log().write("Path: " + path);
   log().write("data " + std::string(testData::typeName));
-  SaveUtility::SerializeEncriptWriteToFile(path, record);
-  if (!SaveUtility::doesFileExist(path)) {
+  SaveUtility::SerializeEncriptWriteToFile(path, record, files.fileSystem());
+  if (!SaveUtility::doesFileExist(path, files.fileSystem())) {
     log().write("File: '" + path + "' does not exists");
     return;
   }
-  const testData back = SaveUtility::ReadDecryptDeserialize<testData>(path);
+  const testData back = SaveUtility::ReadDecryptDeserialize<testData>(path, files.fileSystem());
   log().write(back.booli ? "its True!" : "its False!");
 }
 

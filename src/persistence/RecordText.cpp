@@ -1,4 +1,5 @@
 // The JSON and XML texts of records.
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,12 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 std::string fieldName(const RecordField& field) { return std::string(field.name); }
+
+std::string fieldNames(std::span<const RecordField> fields) {
+  std::string names;
+  for (const RecordField& field : fields) names += (names.empty() ? "" : ", ") + fieldName(field);
+  return names;
+}
 
 // --- JSON ---
 
@@ -127,7 +134,7 @@ std::u16string SaveUtility::jsonOf(std::span<const RecordField> fields) {
   }
 }
 
-void SaveUtility::readJson(std::u16string_view text, std::span<const RecordField> fields) {
+void SaveUtility::readJson(std::u16string_view text, std::span<const RecordField> fields, JsonReading reading) {
   Json parsed;
   try {
     parsed = Json::parse(utf16ToUtf8(text));
@@ -140,9 +147,24 @@ void SaveUtility::readJson(std::u16string_view text, std::span<const RecordField
     throw SaveError(Kind::Parse, std::string("record text is a JSON ") + parsed.type_name() +
                                      ", not an object");
   }
+  // Unknown members first: a misspelt name is named as such rather than as a missing field.
+  if (reading == JsonReading::Complete) {
+    for (const auto& member : parsed.items()) {
+      const std::string& name = member.key();
+      const auto isField = [&name](const RecordField& field) { return field.name == name; };
+      if (std::none_of(fields.begin(), fields.end(), isField)) {
+        throw SaveError(Kind::Parse, "record has a member " + Json(name).dump() + ", which is none of its fields (" +
+                                         fieldNames(fields) + ")");
+      }
+    }
+  }
   for (const RecordField& field : fields) {
     const auto member = parsed.find(field.name);
-    if (member != parsed.end()) readJsonMember(field, *member);
+    if (member != parsed.end()) {
+      readJsonMember(field, *member);
+    } else if (reading == JsonReading::Complete) {
+      throw SaveError(Kind::Parse, "record has no member \"" + fieldName(field) + "\"");
+    }
   }
 }
 

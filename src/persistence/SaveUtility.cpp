@@ -1,16 +1,11 @@
 #include "persistence/SaveUtility.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -30,15 +25,6 @@ using Kind = SaveError::Kind;
 
 constexpr std::size_t kIvTextUnits = 8;
 constexpr std::size_t kBlock = 16;
-// A save file is about a hundred bytes; anything this large is not one and is not read into
-// memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
-
-SaveUtility::ReplaceHook& replaceHook() {
-  static SaveUtility::ReplaceHook hook;
-  return hook;
-}
-
 std::string openSslError() {
   const unsigned long code = ERR_get_error();
   ERR_clear_error();
@@ -153,77 +139,10 @@ Bytes aes128Cbc(bool encrypt, std::span<const std::uint8_t> input,
   return out;
 }
 
-// --- files ---
-
-[[noreturn]] void fileError(const std::string& what, const std::filesystem::path& path, int err) {
-  throw SaveError(Kind::File, what + " '" + path.string() + "': " + std::strerror(err));
-}
-
-// Closes the descriptor and removes the new file unless the save went through.
-class NewFile {
- public:
-  explicit NewFile(const std::filesystem::path& target) : m_path(target.string() + ".XXXXXX") {
-    m_fd = mkostemp(m_path.data(), O_CLOEXEC);
-    if (m_fd < 0) fileError("cannot create a new file beside", target, errno);
-  }
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-  ~NewFile() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_committed) ::unlink(m_path.c_str());
-  }
-
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fileError("cannot write", m_path, errno);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::fsync(m_fd) != 0) fileError("cannot flush", m_path, errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) fileError("cannot close", m_path, errno);
-  }
-
-  void replace(const std::filesystem::path& target) {
-    if (::rename(m_path.c_str(), target.c_str()) != 0) fileError("cannot replace", target, errno);
-    m_committed = true;
-  }
-
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-  int m_fd = -1;
-  bool m_committed = false;
-};
-
-struct Closer {
-  int fd;
-  explicit Closer(int f) : fd(f) {}
-  Closer(const Closer&) = delete;
-  Closer& operator=(const Closer&) = delete;
-  ~Closer() { ::close(fd); }
-};
-
-// The rename itself reaches the disk only once the folder is flushed.
-void flushFolder(const std::filesystem::path& file) {
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fileError("file replaced, but cannot open its folder to flush it", folder, errno);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) fileError("file replaced, but cannot flush its folder", folder, err);
-}
-
 }  // namespace
 
-bool SaveUtility::doesFileExist(const std::filesystem::path& fileName) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(fileName, ec);
+bool SaveUtility::doesFileExist(const std::filesystem::path& fileName, engine::FileSystem& fileSystem) {
+  return fileSystem.isFile(fileName);
 }
 
 void SaveUtility::GenerateIVBytes() {
@@ -287,41 +206,21 @@ std::u16string SaveUtility::decodeFileText(std::string_view fileBytes) {
   }
 }
 
-void SaveUtility::writeFile(const std::filesystem::path& fileName, std::string_view bytes) {
-  NewFile file(fileName);
-  file.write(bytes);
-  if (replaceHook()) replaceHook()(file.path());
-  file.replace(fileName);
-  flushFolder(fileName);
+void SaveUtility::writeFile(engine::FileSystem& fileSystem, const std::filesystem::path& fileName,
+                            std::string_view bytes) {
+  try {
+    fileSystem.replaceFile(fileName, bytes);
+  } catch (const engine::FileError& e) {
+    throw SaveError(Kind::File, e.what());
+  }
 }
 
-std::string SaveUtility::readFile(const std::filesystem::path& fileName) {
-  // Non-blocking, so a pipe or device at the path is refused below instead of waited on.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fileError("cannot open", fileName, errno);
-  const Closer closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) fileError("cannot read", fileName, errno);
-  if (!S_ISREG(info.st_mode)) throw SaveError(Kind::File, "'" + fileName.string() + "' is not a file");
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
-    throw SaveError(Kind::Format, "'" + fileName.string() + "' is " + std::to_string(info.st_size) +
-                                      " bytes long, far too large for a save file");
+std::string SaveUtility::readFile(engine::FileSystem& fileSystem, const std::filesystem::path& fileName) {
+  try {
+    return fileSystem.readFile(fileName, kMaxFileBytes);
+  } catch (const engine::FileError& e) {
+    throw SaveError(Kind::File, e.what());
   }
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fileError("cannot read", fileName, errno);
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxFileBytes) {
-      throw SaveError(Kind::Format, "'" + fileName.string() + "' is far too large for a save file");
-    }
-  }
-  return bytes;
 }
-
-void SaveUtility::setReplaceHook(ReplaceHook hook) { replaceHook() = std::move(hook); }
 
 }  // namespace persistence

@@ -3,17 +3,18 @@
 // is encrypted with AES-128-CBC under a key derived from the key text, and the file holds the
 // save text: eight UTF-16 units of IV text followed by the ciphertext in Base64, as UTF-8.
 // Texts are UTF-16 (`std::u16string`) and always handled by length: the IV text may hold NUL.
-// Every failure throws SaveError; nothing is caught, retried or returned half-done.
+// Every failure throws SaveError; nothing is caught, retried or returned half-done. Files are
+// read and written through a FileSystem: the real disk unless the caller gives another.
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "persistence/SaveError.h"
 #include "persistence/SaveRecord.h"
+#include "platform/engine/FileSystem.h"
 
 namespace persistence {
 
@@ -21,16 +22,19 @@ class SaveUtility {
  public:
   SaveUtility() = delete;
 
-  // JSON text of `data`, encrypted, written to `fileName` (created, or replaced whole).
+  // JSON text of `data`, encrypted, written to `fileName` (created, or replaced whole and
+  // atomically: a failure or a crash part-way leaves the old file as it was).
   template <SaveRecord T>
-  static void SerializeEncriptWriteToFile(const std::filesystem::path& fileName, const T& data) {
-    writeFile(fileName, encodeFileText(EncryptAES(SerializeJSON(data))));
+  static void SerializeEncriptWriteToFile(const std::filesystem::path& fileName, const T& data,
+                                          engine::FileSystem& fileSystem = engine::diskFileSystem()) {
+    writeFile(fileSystem, fileName, encodeFileText(EncryptAES(SerializeJSON(data))));
   }
 
   // The whole file read, decrypted and parsed. Does not test for the file first.
   template <SaveRecord T>
-  static T ReadDecryptDeserialize(const std::filesystem::path& fileName) {
-    return DecryptDeserialize<T>(readFile(fileName));
+  static T ReadDecryptDeserialize(const std::filesystem::path& fileName,
+                                  engine::FileSystem& fileSystem = engine::diskFileSystem()) {
+    return DecryptDeserialize<T>(readFile(fileSystem, fileName));
   }
   // The same from the file's bytes.
   template <SaveRecord T>
@@ -38,7 +42,8 @@ class SaveUtility {
     return DeserializeJSON<T>(DecryptAES(decodeFileText(fileBytes)));
   }
 
-  static bool doesFileExist(const std::filesystem::path& fileName);
+  static bool doesFileExist(const std::filesystem::path& fileName,
+                            engine::FileSystem& fileSystem = engine::diskFileSystem());
 
   // Fresh IV each call, so two encryptions of one text differ.
   static std::u16string EncryptAES(std::u16string_view data);
@@ -56,7 +61,16 @@ class SaveUtility {
   static T DeserializeJSON(std::u16string_view text) {
     T record{};
     const auto fields = record.fields();
-    readJson(text, fields);
+    readJson(text, fields, JsonReading::Lenient);
+    return record;
+  }
+  // For records typed in by hand: every field must have its member and no other member may be
+  // there, so that a misspelt name is refused instead of read as a field left at zero.
+  template <SaveRecord T>
+  static T DeserializeCompleteJSON(std::u16string_view text) {
+    T record{};
+    const auto fields = record.fields();
+    readJson(text, fields, JsonReading::Complete);
     return record;
   }
 
@@ -81,15 +95,9 @@ class SaveUtility {
   static std::string encodeFileText(std::u16string_view saveText);
   static std::u16string decodeFileText(std::string_view fileBytes);
 
-  // Replaces `fileName` atomically: a new file beside it is written, flushed to disk and
-  // renamed over the old one, so a failure or a crash part-way leaves the old file as it was.
-  static void writeFile(const std::filesystem::path& fileName, std::string_view bytes);
-  static std::string readFile(const std::filesystem::path& fileName);
-
-  // Run after the new file is on disk and before it replaces the old one. Tests use it to
-  // fail or kill a save at its most delicate moment.
-  using ReplaceHook = std::function<void(const std::filesystem::path& newFile)>;
-  static void setReplaceHook(ReplaceHook hook);
+  // A save file is about a hundred bytes; a file longer than this is not one and is not read
+  // into memory.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
   // The key text: WRECKROOM_SAVE_KEY when set and not empty, the build's default otherwise.
   static std::u16string nameOfGame();
@@ -102,8 +110,13 @@ class SaveUtility {
   static void GenerateIVBytes();
   static void GenerateKeyBytes();
 
+  // File failures become SaveErrors of kind File.
+  static void writeFile(engine::FileSystem& fileSystem, const std::filesystem::path& fileName, std::string_view bytes);
+  static std::string readFile(engine::FileSystem& fileSystem, const std::filesystem::path& fileName);
+
+  enum class JsonReading { Lenient, Complete };
   static std::u16string jsonOf(std::span<const RecordField> fields);
-  static void readJson(std::u16string_view text, std::span<const RecordField> fields);
+  static void readJson(std::u16string_view text, std::span<const RecordField> fields, JsonReading reading);
   static std::u16string xmlOf(std::string_view typeName, std::span<const RecordField> fields);
   static void readXml(std::u16string_view data, std::string_view typeName,
                       std::span<const RecordField> fields);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "persistence/SaveUtility.h"
+#include "persistence/UnreadableFile.h"
 
 namespace persistence {
 
@@ -10,7 +11,7 @@ void UnlockManager::awake() {
   unlocked = {};
   saveFile = (std::filesystem::path(runtime().files().persistentDataPath()) / saveFileName).string();
   log().write(saveFile);
-  if (SaveUtility::doesFileExist(saveFile)) {
+  if (SaveUtility::doesFileExist(saveFile, fileSystem())) {
     readSaveFile();
   } else {
     initSaveFile();
@@ -18,12 +19,12 @@ void UnlockManager::awake() {
 }
 
 void UnlockManager::readSaveFile() {
-  if (!SaveUtility::doesFileExist(saveFile)) {
+  if (!SaveUtility::doesFileExist(saveFile, fileSystem())) {
     log().write("File: '" + saveFile + "' does not exist yet.");
     return;
   }
   try {
-    unlocked = SaveUtility::ReadDecryptDeserialize<unlockStates>(saveFile);
+    unlocked = SaveUtility::ReadDecryptDeserialize<unlockStates>(saveFile, fileSystem());
   } catch (const SaveError& e) {
     log().write("Save file '" + saveFile + "' could not be read: " + e.what() +
                 "; progress starts at 1");
@@ -42,26 +43,24 @@ void UnlockManager::updateSaveFile() {
   unlocked.highestUnlockedLevel = highestUnlockedLevel;
   if (m_unreadableFileToKeep) keepUnreadableFile();
   try {
-    SaveUtility::SerializeEncriptWriteToFile(saveFile, unlocked);
+    SaveUtility::SerializeEncriptWriteToFile(saveFile, unlocked, fileSystem());
   } catch (const SaveError& e) {
     // The new value stays in effect for this run; the old file is still in place.
     log().write("Progress " + std::to_string(highestUnlockedLevel) + " could not be saved: " + e.what());
   }
 }
 
-// A file this build cannot read may hold progress written under another key text; a copy
-// beside it survives the write that replaces it.
 void UnlockManager::keepUnreadableFile() {
   m_unreadableFileToKeep = false;
-  const std::string kept = saveFile + ".unreadable";
-  std::error_code ec;
-  std::filesystem::copy_file(saveFile, kept, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    log().write("Unreadable save file '" + saveFile + "' could not be kept: " + ec.message());
-  } else {
-    log().write("Unreadable save file '" + saveFile + "' kept as '" + kept + "'");
+  try {
+    const std::filesystem::path kept = persistence::keepUnreadableFile(saveFile, fileSystem());
+    log().write("Unreadable save file '" + saveFile + "' kept as '" + kept.string() + "'");
+  } catch (const SaveError& e) {
+    log().write("Unreadable save file '" + saveFile + "' could not be kept: " + e.what());
   }
 }
+
+engine::FileSystem& UnlockManager::fileSystem() { return runtime().files().fileSystem(); }
 
 void UnlockManager::makeNextLevelPlayable(int nextLevelNumber) {
   // Widened: a value read from the file may be the largest int.

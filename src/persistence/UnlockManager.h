@@ -29,7 +29,10 @@ class UnlockManager : public engine::Component {
   void readSaveFile();
   void initSaveFile();
   void updateSaveFile();
+  // A file this build cannot read may hold progress written under another key text: a copy
+  // beside it survives the write that replaces it (UnreadableFile.h).
   void keepUnreadableFile();
+  engine::FileSystem& fileSystem();
 
   // The file at creation could not be read; it is kept aside before the first write replaces it.
   bool m_unreadableFileToKeep = false;

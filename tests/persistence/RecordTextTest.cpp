@@ -62,6 +62,33 @@ TEST(RecordJson, RejectsTextThatIsNotTheRecord) {
   EXPECT_EQ(failureOf([] { SaveUtility::SerializeJSON(WeaponInfo{"\xFF", 1}); }), Kind::Format);
 }
 
+TEST(RecordJson, CompleteReadingWantsEveryFieldAndNothingElse) {
+  EXPECT_EQ(SaveUtility::DeserializeCompleteJSON<testData>(u"{\"booli\":true,\"number\":3,\"greeting\":\"\"}"),
+            (testData{"", 3, true}));
+  struct Case {
+    std::u16string json;
+    std::string message;
+  };
+  const Case cases[] = {
+      {u"{}", "record has no member \"greeting\""},
+      {u"{\"greeting\":\"\",\"number\":3}", "record has no member \"booli\""},
+      {u"{\"greeting\":\"\",\"numbr\":3,\"booli\":true}",
+       "record has a member \"numbr\", which is none of its fields (greeting, number, booli)"},
+      {u"{\"greeting\":\"\",\"number\":3,\"booli\":true,\"extra\":1}", "a member \"extra\""},
+      {u"{\"greeting\":\"\",\"number\":\"3\",\"booli\":true}", "is not a 32-bit integer"},
+      {u"[]", "not an object"},
+  };
+  for (const Case& c : cases) {
+    try {
+      SaveUtility::DeserializeCompleteJSON<testData>(c.json);
+      ADD_FAILURE() << "read " << std::string(c.json.begin(), c.json.end());
+    } catch (const SaveError& e) {
+      EXPECT_EQ(e.kind(), Kind::Parse);
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(RecordXml, HasTheDeclarationNamespacesAndOneElementPerField) {
   EXPECT_EQ(SaveUtility::SerializeXML(WeaponInfo{"Dirty Knife", 5}),
             u"<?xml version=\"1.0\" encoding=\"utf-16\"?>"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "SaveTestSupport.h"
 #include "persistence/SaveUtility.h"
@@ -14,8 +13,6 @@ using Kind = SaveError::Kind;
 
 class SaveFile : public ::testing::Test {
  protected:
-  void TearDown() override { SaveUtility::setReplaceHook(nullptr); }
-
   template <class T>
   Kind readFailure(const std::filesystem::path& file) {
     try {
@@ -135,6 +132,9 @@ TEST_F(SaveFile, MissingOrUnusablePathsAreFileErrors) {
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
   EXPECT_EQ(readFailure<unlockStates>(folder / "pipe"), Kind::File);  // refused, not waited on
   std::filesystem::remove(folder / "pipe");
+  writeBytes(folder / "large.dat", std::string(SaveUtility::kMaxFileBytes + 1, 'A'));
+  EXPECT_EQ(readFailure<unlockStates>(folder / "large.dat"), Kind::File);  // not read into memory
+  std::filesystem::remove(folder / "large.dat");
 
   try {
     SaveUtility::SerializeEncriptWriteToFile(folder / "no-such-folder" / "saveFile.dat", unlockStates{1});
@@ -148,32 +148,29 @@ TEST_F(SaveFile, MissingOrUnusablePathsAreFileErrors) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"saveFile.dat"});
 }
 
-TEST_F(SaveFile, FailureBeforeTheReplaceKeepsTheOldFile) {
-  SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{3});
+TEST_F(SaveFile, GoesThroughTheFileSystemItIsGiven) {
+  FailingDisk disk;
+  SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{3}, disk);
+  EXPECT_TRUE(SaveUtility::doesFileExist(file, disk));
   const std::string old = readBytes(file);
-  SaveUtility::setReplaceHook([](const std::filesystem::path& newFile) {
-    // The new file is complete at this point.
-    EXPECT_EQ(SaveUtility::ReadDecryptDeserialize<unlockStates>(newFile), unlockStates{4});
-    throw SaveError(Kind::File, "disk full");
-  });
-  EXPECT_THROW(SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{4}), SaveError);
-  EXPECT_EQ(readBytes(file), old);
-  EXPECT_EQ(folder.entries(), std::vector<std::string>{"saveFile.dat"});  // nothing left behind
-}
 
-TEST_F(SaveFile, KillDuringASaveKeepsTheOldProgress) {
-  SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{3});
-  EXPECT_EXIT(
-      {
-        SaveUtility::setReplaceHook([](const std::filesystem::path&) { ::_exit(9); });
-        SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{4});
-      },
-      ::testing::ExitedWithCode(9), "");
-  EXPECT_EQ(SaveUtility::ReadDecryptDeserialize<unlockStates>(file), unlockStates{3});
-  // The half-done save's file stays beside it; the next save goes through regardless.
-  EXPECT_EQ(folder.entries().size(), 2u);
-  SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{4});
-  EXPECT_EQ(SaveUtility::ReadDecryptDeserialize<unlockStates>(file), unlockStates{4});
+  disk.replaceError = std::errc::no_space_on_device;
+  try {
+    SaveUtility::SerializeEncriptWriteToFile(file, unlockStates{4}, disk);
+    ADD_FAILURE() << "writing to a full disk succeeded";
+  } catch (const SaveError& e) {
+    EXPECT_EQ(e.kind(), Kind::File);
+    EXPECT_EQ(std::string(e.what()), "cannot write '" + file.string() + "': No space left on device");
+  }
+  disk.readError = std::errc::io_error;
+  try {
+    SaveUtility::ReadDecryptDeserialize<unlockStates>(file, disk);
+    ADD_FAILURE() << "reading from a failing disk succeeded";
+  } catch (const SaveError& e) {
+    EXPECT_EQ(e.kind(), Kind::File);
+    EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(readBytes(file), old);
 }
 
 }  // namespace

@@ -88,15 +88,14 @@ TEST(SerializationAndEncryption, EachSwitchAddsItsStages) {
 TEST(EncriptionTest, FailureGoesToTheLogAndEndsTheRun) {
   TempFolder scratch;
   writeBytes(scratch / "file", "");
-  // The data folder cannot exist below a file, so the test record cannot be written.
-  auto runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, scratch / "file" / "data");
+  // The data folder cannot exist below a file: the run ends before any path is used, saying why.
+  const std::filesystem::path folder = scratch / "file" / "data";
+  auto runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, folder);
   runtime->createObject("Test").addComponent<EncriptionTest>();
   runtime->step(0.02f);
-  const auto& log = runtime->log();
-  ASSERT_EQ(log.lines().size(), 3u) << ::testing::PrintToString(log.lines());
-  EXPECT_TRUE(startsWith(log.lines()[0], "Path: "));
-  EXPECT_TRUE(startsWith(log.lines()[2], "EncriptionTest.start")) << log.lines()[2];
-  EXPECT_NE(log.lines()[2].find("cannot create a new file beside"), std::string::npos) << log.lines()[2];
+  EXPECT_EQ(runtime->log().lines(),
+            std::vector<std::string>{"EncriptionTest.start on 'Test': cannot create the folder '" + folder.string() +
+                                     "': Not a directory"});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <climits>
 
@@ -14,11 +14,11 @@ namespace {
 
 class UnlockManagerTest : public ::testing::Test {
  protected:
-  void TearDown() override { SaveUtility::setReplaceHook(nullptr); }
-
-  // One start of the game scene: a fresh runtime and a fresh component reading the file.
-  UnlockManager& start() {
+  // One start of the game scene: a fresh runtime on the real disk (or `disk`) and a fresh
+  // component reading the file.
+  UnlockManager& start(engine::FileSystem* disk = nullptr) {
     runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, data.path());
+    if (disk) runtime->files().useFileSystem(*disk);
     return runtime->createObject("Progress").addComponent<UnlockManager>();
   }
   int onFile() const { return SaveUtility::ReadDecryptDeserialize<unlockStates>(file).highestUnlockedLevel; }
@@ -119,16 +119,53 @@ TEST_F(UnlockManagerTest, UnreadableFileStartsAtOneAndIsKeptUntilTheNextChange) 
 
 TEST_F(UnlockManagerTest, FailedWriteIsLoggedAndTheNewValueStaysForTheRun) {
   putOnFile(3);
-  UnlockManager& progress = start();
-  SaveUtility::setReplaceHook(
-      [](const std::filesystem::path&) { throw SaveError(SaveError::Kind::File, "disk full"); });
+  FailingDisk disk;
+  UnlockManager& progress = start(&disk);
+  disk.replaceError = std::errc::no_space_on_device;
   progress.makeNextLevelPlayable(4);
   EXPECT_EQ(progress.highestUnlockedLevel, 4);
-  EXPECT_TRUE(runtime->log().contains("Progress 4 could not be saved: disk full"));
+  EXPECT_TRUE(runtime->log().contains("Progress 4 could not be saved: cannot write '" + file.string() +
+                                      "': No space left on device"));
   EXPECT_EQ(onFile(), 3);
-  SaveUtility::setReplaceHook(nullptr);
+  disk.replaceError.reset();
   progress.makeNextLevelPlayable(5);
   EXPECT_EQ(onFile(), 5);
+}
+
+TEST_F(UnlockManagerTest, UnreadableFileThatCannotBeKeptIsLogged) {
+  writeBytes(file, "not a save file");
+  FailingDisk disk;
+  disk.copyError = std::errc::no_space_on_device;
+  UnlockManager& progress = start(&disk);
+  progress.makeNextLevelPlayable(2);
+  EXPECT_TRUE(runtime->log().contains("Unreadable save file '" + file.string() + "' could not be kept: cannot write '" +
+                                      file.string() + ".unreadable': No space left on device"));
+  EXPECT_EQ(onFile(), 2);  // the game goes on, as it does after any failed save
+}
+
+TEST_F(UnlockManagerTest, DataFolderThatCannotBeCreatedIsLoggedWithItsReason) {
+  FailingDisk disk;
+  disk.createFoldersError = std::errc::permission_denied;
+  UnlockManager& progress = start(&disk);
+  EXPECT_TRUE(runtime->log().contains("cannot create the folder '" + data.path().string() + "': Permission denied"))
+      << ::testing::PrintToString(runtime->log().lines());
+  EXPECT_EQ(progress.highestUnlockedLevel, 1);
+  EXPECT_TRUE(progress.isLevelUnlocked(1));
+  // A win still counts for the run; that it cannot be saved goes to the log.
+  progress.makeNextLevelPlayable(2);
+  EXPECT_EQ(progress.highestUnlockedLevel, 2);
+  EXPECT_TRUE(runtime->log().contains("Progress 2 could not be saved: "));
+  EXPECT_EQ(data.entries(), std::vector<std::string>{});
+}
+
+// The system kills the process when a file grows past `bytes`, leaving no core file.
+void dieAtFileSize(rlim_t bytes) {
+  const rlimit noCoreFile{0, 0};
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_CORE, &noCoreFile);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 TEST_F(UnlockManagerTest, KillDuringASaveKeepsTheOldProgress) {
@@ -136,10 +173,10 @@ TEST_F(UnlockManagerTest, KillDuringASaveKeepsTheOldProgress) {
   UnlockManager& progress = start();
   EXPECT_EXIT(
       {
-        SaveUtility::setReplaceHook([](const std::filesystem::path&) { ::_exit(9); });
+        dieAtFileSize(10);  // half-way through the new file
         progress.makeNextLevelPlayable(4);
       },
-      ::testing::ExitedWithCode(9), "");
+      ::testing::KilledBySignal(SIGXFSZ), "");
   EXPECT_EQ(start().highestUnlockedLevel, 3);
 }
 

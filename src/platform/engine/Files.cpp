@@ -1,15 +1,11 @@
 #include "platform/engine/Files.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace engine {
 
 std::string Files::persistentDataPath() const {
-  std::error_code ec;
-  std::filesystem::create_directories(m_persistentData, ec);
+  m_fileSystem->createFolders(m_persistentData);
   return m_persistentData.string();
 }
 
@@ -22,18 +18,13 @@ WholeFileResult Files::requestWholeFile(const std::string& address) const {
     r.error = "unsupported address: " + address;
     return r;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    r.error = "cannot open " + path;
-    return r;
+  try {
+    const std::string bytes = m_fileSystem->readFile(path, kWholeFileLimit);
+    r.bytes.assign(bytes.begin(), bytes.end());
+    r.ok = true;
+  } catch (const FileError& e) {
+    r.error = e.what();
   }
-  r.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    r.bytes.clear();
-    r.error = "read error in " + path;
-    return r;
-  }
-  r.ok = true;
   return r;
 }
 
