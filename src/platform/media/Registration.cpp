@@ -203,14 +203,7 @@ struct engine::FieldCodec<T> {
 template <>
 struct engine::FieldCodec<media::EventArgument> {
   static Json write(const media::EventArgument& a, SaveContext*) {
-    return std::visit(
-        [](const auto& v) -> Json {
-          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
-            return nullptr;
-          else
-            return v;
-        },
-        a);
+    return engine::argumentJson(std::visit([](const auto& v) -> engine::CallArgument { return v; }, a));
   }
   static void read(const Json& j, media::EventArgument& out, LoadContext*) {
     if (j.is_null())
