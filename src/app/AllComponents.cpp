@@ -9,6 +9,8 @@
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/ImmediateGui.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
@@ -32,6 +34,18 @@ void registerAllComponents() {
   registerUiComponents();
   registerServicesComponents();
   registerToolsComponents();
+}
+
+void installSystems(engine::Runtime& runtime) {
+  // Within each phase of the step the systems' hooks run in this order; installing them in the
+  // order of the phases (physics, AR update, input and UI, rendering) keeps the two orders alike.
+  runtime.installSystem<physics::World>();
+  runtime.installSystem<ar::ArSystem>();
+  runtime.installSystem<ui::EventSystem>();
+  runtime.installSystem<ui::ImmediateGui>();
+  runtime.installSystem<media::Audio>();
+  runtime.installSystem<services::AnalyticsClient>();
+  runtime.installSystem<render::RenderPipeline>();
 }
 
 }  // namespace wreckroom

@@ -56,8 +56,7 @@ class Player {
     int stars = 0;
     for (const char* star : {"RatingStar_01", "RatingStar_02", "RatingStar_03"}) stars += m_rt.find(star) ? 1 : 0;
     m_rt.log().write("Walk-through: the win panel shows level " + text("Text_LVLCount") + ", pushes " +
-                     text("Text_Pushes") + ", score " + text("Text_Score") + ", " + std::to_string(stars) +
-                     " star(s)");
+                     text("Text_Pushes") + ", score " + text("Text_Score") + ", " + std::to_string(stars) + " star(s)");
   }
 
  private:
@@ -72,6 +71,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   WalkThroughResult result;
   engine::Runtime rt(
       engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
+  installSystems(rt);
   auto& store = rt.assets().load<SoGameStateManager>(kGameStateManagerAsset);
   Player player(rt, options.frameTime);
   try {

@@ -24,21 +24,20 @@ std::string gameStateName(GameState state) {
 }
 
 void registerGameStateTypes() {
-  auto& t = engine::types();
-  std::initializer_list<std::pair<const char*, GameState>> values = {
-      {kStateNames[0], GameState::MainMenu},
-      {kStateNames[1], GameState::ScanPlane},
-      {kStateNames[2], GameState::PositionAndRotateLevel},
-      {kStateNames[3], GameState::PutCarInPosition},
-      {kStateNames[4], GameState::round},
-      {kStateNames[5], GameState::wait},
-      {kStateNames[6], GameState::GameWin},
-      {kStateNames[7], GameState::GameLose}};
-  t.enumeration<GameState>(values);
-  t.asset<SoGameStateManager>("SoGameStateManager")
-      .field("gameState", &SoGameStateManager::gameState)
-      .field("isReal", &SoGameStateManager::isReal);
-  t.asset<FloatVariabelSO>("FloatVariabelSO").field("InitialValue", &FloatVariabelSO::InitialValue);
+  engine::types().registerModule("gamestate", [](engine::TypeRegistry& t) {
+    t.enumeration<GameState>({{kStateNames[0], GameState::MainMenu},
+                              {kStateNames[1], GameState::ScanPlane},
+                              {kStateNames[2], GameState::PositionAndRotateLevel},
+                              {kStateNames[3], GameState::PutCarInPosition},
+                              {kStateNames[4], GameState::round},
+                              {kStateNames[5], GameState::wait},
+                              {kStateNames[6], GameState::GameWin},
+                              {kStateNames[7], GameState::GameLose}});
+    t.asset<SoGameStateManager>("SoGameStateManager")
+        .field("gameState", &SoGameStateManager::gameState)
+        .field("isReal", &SoGameStateManager::isReal);
+    t.asset<FloatVariabelSO>("FloatVariabelSO").field("InitialValue", &FloatVariabelSO::InitialValue);
+  });
 }
 
 void SoGameStateManager::UpdateGameState(GameState state) {

@@ -20,7 +20,7 @@ class GoToSceneButton : public engine::Component {
   void onDisable() override;
 
  private:
-  engine::Subscription m_click;
+  engine::ScopedSubscription m_click;
 };
 
 }  // namespace wreckroom

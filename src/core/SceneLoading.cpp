@@ -11,17 +11,13 @@ void SceneLoader::loadARQualityChecker() { runtime().loadScene(kQualityCheckScen
 void GoToSceneButton::onEnable() {
   auto* button = object().getComponent<ui::Button>();
   if (!button) {
-    log().write("GoToSceneButton on '" + object().name() + "': no button on its object");
+    log().warning("GoToSceneButton on '" + object().name() + "': no button on its object");
     return;
   }
   m_click = button->onClick.addListener([this] { OnButtonClick(); });
 }
 
-void GoToSceneButton::onDisable() {
-  if (!m_click) return;
-  if (auto* button = object().getComponent<ui::Button>()) button->onClick.removeListener(m_click);
-  m_click = {};
-}
+void GoToSceneButton::onDisable() { m_click.release(); }
 
 void GoToSceneButton::OnButtonClick() { runtime().loadScene(sceneName, mode); }
 

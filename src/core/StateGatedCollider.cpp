@@ -13,12 +13,12 @@ void StateGatedCollider::onEnable() {
   m_subscription = gameStateManager->onGameStateChange.add([this](GameState s) { GameStateWasUpdated(s); });
 }
 
-void StateGatedCollider::onDisable() { gameStateManager->onGameStateChange.remove(m_subscription); }
+void StateGatedCollider::onDisable() { m_subscription.release(); }
 
 void StateGatedCollider::GameStateWasUpdated(GameState state) {
   auto* collider = object().getComponent<physics::Collider>();
   if (!collider) {
-    log().write(typeName() + " on '" + object().name() + "': no collider on its object");
+    log().warning(typeName() + " on '" + object().name() + "': no collider on its object");
     return;
   }
   collider->setEnabled(colliderActiveIn(state));

@@ -20,7 +20,7 @@ class StateGatedCollider : public engine::Component {
 
  private:
   void GameStateWasUpdated(GameState state);
-  engine::Subscription m_subscription;
+  engine::ScopedSubscription m_subscription;
 };
 
 // Enabled while the car is placed and the flick awaited.

@@ -29,7 +29,7 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 // ---- lookups ----
 
 void UIManger::missing(std::string_view what, std::string_view field) {
-  log().write("UIManger: missing " + std::string(what) + " (" + std::string(field) + ")");
+  log().warning("UIManger: missing " + std::string(what) + " (" + std::string(field) + ")");
 }
 
 engine::SceneObject* UIManger::objectNamed(std::string_view name, std::string_view field) {
@@ -82,8 +82,8 @@ void UIManger::onEnable() {
 }
 
 void UIManger::onDisable() {
-  gameStateManager->onGameStateChange.remove(m_stateSubscription);
-  runtime().sceneLoaded().remove(m_sceneSubscription);
+  m_stateSubscription.release();
+  m_sceneSubscription.release();
 }
 
 void UIManger::GameStateWasUpdated(GameState state) {
@@ -341,7 +341,7 @@ void UIManger::endRound() {
   startposition = runtime().find("StartPosition");
   GameModeDestroy* win = winCondition();
   if (!win) {
-    log().write("UIManger: the round cannot end without a win condition; it goes on");
+    log().warning("UIManger: the round cannot end without a win condition; it goes on");
     return;
   }
   const int left = win->CountTargetList();

@@ -20,6 +20,7 @@
 
 #include "core/FloatVariabelSO.h"
 #include "core/GameState.h"
+#include "core/RoundControl.h"
 #include "core/SoGameStateManager.h"
 #include "gameplay/GameModeDestroy.h"
 #include "persistence/UnlockManager.h"
@@ -34,7 +35,7 @@
 
 namespace wreckroom {
 
-class UIManger : public engine::Component {
+class UIManger : public engine::Component, public RoundControl {
  public:
   template <class T>
   using Ref = engine::Ref<T>;
@@ -85,9 +86,9 @@ class UIManger : public engine::Component {
   // Store rule: nothing when `state` is current, else store it and announce it.
   void changeGameState(GameState state);
   void changeGameState(int state);
-  void resetNumberOfPushes() { numberOfPushes = 0; }
+  void resetNumberOfPushes() override { numberOfPushes = 0; }
   // Ends the round at the next frame that counts (see the watch).
-  void endCurrentRound();
+  void endCurrentRound() override;
 
  protected:
   void awake() override;
@@ -124,8 +125,8 @@ class UIManger : public engine::Component {
 
   bool isReal() const { return gameStateManager->isReal; }
 
-  engine::Subscription m_stateSubscription;
-  engine::Subscription m_sceneSubscription;
+  engine::ScopedSubscription m_stateSubscription;
+  engine::ScopedSubscription m_sceneSubscription;
 };
 
 }  // namespace wreckroom

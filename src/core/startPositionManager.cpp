@@ -12,7 +12,7 @@ void setActive(const engine::Ref<engine::SceneObject>& o, bool active) {
 
 void startPositionManager::start() {
   gameStateManager = &runtime().assets().load<SoGameStateManager>(kGameStateManagerAsset);
-  if (!startPositionSign) log().write("startPositionManager on '" + object().name() + "': no startPositionSign");
+  if (!startPositionSign) log().warning("startPositionManager on '" + object().name() + "': no startPositionSign");
 }
 
 void startPositionManager::update() {

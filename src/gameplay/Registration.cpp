@@ -7,13 +7,14 @@
 namespace wreckroom {
 
 void registerGameplayComponents() {
-  auto& t = engine::types();
-  t.enumeration<InteractionType::InteractionTypes>(
-      {{"Destroy", InteractionType::InteractionTypes::Destroy}, {"Avoid", InteractionType::InteractionTypes::Avoid}});
-  t.component<Target>("Target").field("type", &Target::type).field("score", &Target::score);
-  t.component<GameModeDestroy>("GameModeDestroy")
-      .field("TargetList", &GameModeDestroy::TargetList)
-      .method("findAllTargets", &GameModeDestroy::findAllTargets);
+  engine::types().registerModule("gameplay", [](engine::TypeRegistry& t) {
+    t.enumeration<InteractionType::InteractionTypes>(
+        {{"Destroy", InteractionType::InteractionTypes::Destroy}, {"Avoid", InteractionType::InteractionTypes::Avoid}});
+    t.component<Target>("Target").field("type", &Target::type).field("score", &Target::score);
+    t.component<GameModeDestroy>("GameModeDestroy")
+        .field("TargetList", &GameModeDestroy::TargetList)
+        .method("findAllTargets", &GameModeDestroy::findAllTargets);
+  });
 }
 
 }  // namespace wreckroom

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/Types.h"
+#include "platform/engine/SceneRefs.h"
 
 namespace wreckroom {
 

@@ -6,7 +6,7 @@ namespace wreckroom {
 
 void PlaceAndRotateObjectOnPlane::spawnARCarAtPosition(engine::Vec3 position) {
   if (!m_PlacedPrefab) {
-    log().write("PlaceAndRotateObjectOnPlane on '" + object().name() + "': no car template (placedPrefab)");
+    log().warning("PlaceAndRotateObjectOnPlane on '" + object().name() + "': no car template (placedPrefab)");
     return;
   }
   spawnedObject = &runtime().instantiate(*m_PlacedPrefab.value, position, engine::Quat::identity(), parent.getOrNull());

@@ -4,7 +4,7 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Types.h"
+#include "platform/engine/SceneRefs.h"
 
 namespace wreckroom {
 

@@ -1,6 +1,7 @@
 #include "services/customAnalitycs.h"
 
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Types.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
@@ -16,16 +17,16 @@ engine::Routine customAnalitycs::startUp() {
   auto started = analytics.startCore();
   while (!started.done()) co_await engine::nextFrame();
   if (started.failed()) {
-    log().write("Error: analytics service did not start: " + started.error().message);
+    log().error("Error: analytics service did not start: " + started.error().message);
     co_return;
   }
   auto consents = analytics.checkForRequiredConsents();
   while (!consents.done()) co_await engine::nextFrame();
   if (consents.failed()) {
     if (consents.error().kind == services::ServiceError::Kind::ConsentCheck)
-      log().write(" Something went wrong when checking the GeoIP. e.Reason: " + consents.error().reason);
+      log().warning(" Something went wrong when checking the GeoIP. e.Reason: " + consents.error().reason);
     else
-      log().write("Error: analytics consent check failed: " + consents.error().message);
+      log().error("Error: analytics consent check failed: " + consents.error().message);
     co_return;
   }
   log().write("Started Orbit Analytics Sample with user ID: " + analytics.userId());
@@ -48,10 +49,11 @@ void customAnalitycs::clickedButtonName() {
 }
 
 void registerServicesComponents() {
-  engine::types()
-      .component<customAnalitycs>("customAnalitycs")
-      .method("levelStarted", &customAnalitycs::levelStarted)
-      .method("clickedButtonName", &customAnalitycs::clickedButtonName);
+  engine::types().registerModule("services", [](engine::TypeRegistry& t) {
+    t.component<customAnalitycs>("customAnalitycs")
+        .method("levelStarted", &customAnalitycs::levelStarted)
+        .method("clickedButtonName", &customAnalitycs::clickedButtonName);
+  });
 }
 
 }  // namespace wreckroom

@@ -5,6 +5,8 @@
 
 namespace wreckroom {
 
-void registerToolsComponents() { engine::types().component<VirtualArCar>("VirtualArCar"); }
+void registerToolsComponents() {
+  engine::types().registerModule("tools", [](engine::TypeRegistry& t) { t.component<VirtualArCar>("VirtualArCar"); });
+}
 
 }  // namespace wreckroom

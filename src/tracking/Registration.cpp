@@ -7,9 +7,10 @@
 namespace wreckroom {
 
 void registerTrackingComponents() {
-  auto& t = engine::types();
-  t.component<StationaryState>("StationaryState");
-  t.component<RealCar>("RealCar");
+  engine::types().registerModule("tracking", [](engine::TypeRegistry& t) {
+    t.component<StationaryState>("StationaryState");
+    t.component<RealCar>("RealCar");
+  });
 }
 
 }  // namespace wreckroom

@@ -28,9 +28,3 @@ class LevelSelectionButton : public engine::Component {
 };
 
 }  // namespace wreckroom
-
-template <>
-struct engine::FieldReader<wreckroom::Color32> {
-  // [r, g, b, a], bytes 0-255
-  static void read(const engine::Json& j, wreckroom::Color32& out, engine::LoadContext*);
-};

@@ -9,7 +9,7 @@ namespace wreckroom {
 
 void LevelSelectionButtons::start() {
   if (!makeAppearOnPlane || !LevelButtonPrefab) {
-    log().write("LevelSelectionButtons on '" + object().name() + "': no level catalogue or button template");
+    log().warning("LevelSelectionButtons on '" + object().name() + "': no level catalogue or button template");
     return;
   }
   const std::size_t count = makeAppearOnPlane->levels.size();
@@ -28,8 +28,8 @@ void LevelSelectionButtons::updateButtons(int firstButtonNumber, int lastButtonN
     const engine::Ref<ui::Button>& button = listOfLevelSelectionButtons[static_cast<std::size_t>(i)];
     if (!button) continue;
     if (!unlockManager) {
-      log().write("LevelSelectionButtons on '" + object().name() + "': no unlockManager; button " + std::to_string(n) +
-                  " not redrawn");
+      log().warning("LevelSelectionButtons on '" + object().name() + "': no unlockManager; button " +
+                    std::to_string(n) + " not redrawn");
       continue;
     }
     const bool unlocked = unlockManager->isLevelUnlocked(n);

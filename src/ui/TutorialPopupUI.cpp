@@ -31,22 +31,3 @@ engine::Routine TutorialPopupUI::FireEventAfterAnimation() {
 }
 
 }  // namespace wreckroom
-
-void engine::FieldReader<wreckroom::TutorialPopupLayout>::read(const engine::Json& j,
-                                                               wreckroom::TutorialPopupLayout& out,
-                                                               engine::LoadContext* ctx) {
-  if (!j.is_object()) engine::throwFieldError(j, "a layout {\"container\", \"videoPlayer\", …}");
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& key = it.key();
-    if (key == "container")
-      engine::readField(*it, out.container, ctx);
-    else if (key == "videoPlayer")
-      engine::readField(*it, out.videoPlayer, ctx);
-    else if (key == "tutorialTitle")
-      engine::readField(*it, out.tutorialTitle, ctx);
-    else if (key == "tutorialContent")
-      engine::readField(*it, out.tutorialContent, ctx);
-    else
-      engine::throwFieldError(j, "a layout with only container, videoPlayer, tutorialTitle, tutorialContent");
-  }
-}

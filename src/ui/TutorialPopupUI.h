@@ -36,9 +36,3 @@ class TutorialPopupUI : public engine::Component {
 };
 
 }  // namespace wreckroom
-
-template <>
-struct engine::FieldReader<wreckroom::TutorialPopupLayout> {
-  // {"container": id, "videoPlayer": id, "tutorialTitle": id, "tutorialContent": id}
-  static void read(const engine::Json& j, wreckroom::TutorialPopupLayout& out, engine::LoadContext* ctx);
-};

@@ -6,23 +6,22 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/commands/sim_command.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class SimFlick : public ::testing::Test {
  protected:
-  ~SimFlick() override { std::filesystem::remove_all(dir); }
-
   // Runs `wreckroom <arguments>` and returns its exit code.
   int run(const std::string& arguments) {
     out.str("");
     err.str("");
     CLI::App app("wreckroom");
-    commands::registerSimCommand(app, [] { return std::filesystem::path(WRECKROOM_ASSETS_DIR); }, out, err);
+    commands::registerSimCommand(
+        app, [] { return std::filesystem::path(WRECKROOM_ASSETS_DIR); }, out, err);
     try {
       app.parse(arguments, false);
     } catch (const CLI::ParseError& e) {
@@ -37,8 +36,7 @@ class SimFlick : public ::testing::Test {
     return lines;
   }
 
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("wreckroom-sim-flick-" + std::to_string(::getpid()));
+  testsupport::TempDir dir;
   std::ostringstream out, err;
 };
 
@@ -52,7 +50,8 @@ TEST_F(SimFlick, FollowsTheCarUntilItRestsAndSaysHowFarItWent) {
 
   const auto lines = csvLines(first);
   ASSERT_GT(lines.size(), 10u);
-  EXPECT_EQ(lines[0], "frame,time,x,y,z,heading,speed,car_box_left,car_box_top,car_box_right,car_box_bottom,car_visible");
+  EXPECT_EQ(lines[0],
+            "frame,time,x,y,z,heading,speed,car_box_left,car_box_top,car_box_right,car_box_bottom,car_visible");
   EXPECT_EQ(lines[1].rfind("0,0.0000,", 0), 0u) << "the start, before the flick";
   EXPECT_NE(summary.find(std::to_string(lines.size() - 1) + " frames"), std::string::npos) << summary;
   // The last frame: at rest.
@@ -67,13 +66,13 @@ TEST_F(SimFlick, FollowsTheCarUntilItRestsAndSaysHowFarItWent) {
 }
 
 TEST_F(SimFlick, RefusesUnknownRoomsAndImpossibleSpeeds) {
-  EXPECT_EQ(run("sim flick --room ../scenes/Level_1 --out " + dir.string()), 1);
+  EXPECT_EQ(run("sim flick --room ../scenes/Level_1 --out " + dir.path().string()), 1);
   EXPECT_NE(err.str().find("is not a room name"), std::string::npos) << err.str();
-  EXPECT_EQ(run("sim flick --room attic --out " + dir.string()), 1);
+  EXPECT_EQ(run("sim flick --room attic --out " + dir.path().string()), 1);
   EXPECT_NE(err.str().find("there is no room 'attic'; rooms: garage, kitchen, living_room, playroom"),
             std::string::npos)
       << err.str();
-  EXPECT_NE(run("sim flick --room kitchen --speed 40 --out " + dir.string()), 0);
+  EXPECT_NE(run("sim flick --room kitchen --speed 40 --out " + dir.path().string()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "trajectory.csv"));
 }
 

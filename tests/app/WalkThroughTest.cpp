@@ -2,26 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/WalkThrough.h"
+#include "support/TempDir.h"
 
 namespace wreckroom {
 namespace {
 
-std::filesystem::path freshFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-walk-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  // Not created yet: the run must make its data folder itself.
-  return std::filesystem::path(pattern) / "data";
-}
-
 TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
-  const std::filesystem::path data = freshFolder();
+  const testsupport::TempDir scratch;
+  const std::filesystem::path data = scratch / "data";  // not made yet: the run makes it
   WalkThroughResult r = runWalkThrough({.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = data});
   EXPECT_TRUE(r.won) << r.failure;
 
@@ -35,16 +29,14 @@ TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
   // The win steps filled the panel: one push, the untouched score, three stars for a level with no obstacles.
   EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 0, pushes 1, score 0, 3 star(s)");
-  std::filesystem::remove_all(data.parent_path());
 }
 
 TEST(WalkThrough, PrintsTheLogAndFailsWithoutTheScenes) {
-  const std::filesystem::path data = freshFolder();
+  const testsupport::TempDir scratch;
   std::ostringstream out, err;
-  EXPECT_EQ(printWalkThrough({.assetsDir = data.parent_path(), .persistentDataDir = data}, out, err), 1);
+  EXPECT_EQ(printWalkThrough({.assetsDir = scratch.path(), .persistentDataDir = scratch / "data"}, out, err), 1);
   EXPECT_NE(err.str().find("walk-through failed: no control \"BTN_Play\""), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("Scene 'MainMenu' could not be loaded"), std::string::npos) << out.str();
-  std::filesystem::remove_all(data.parent_path());
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // scene as the play button loads it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,52 +14,20 @@
 #include "core/UIManger.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
+#include "support/GameRuntime.h"
+#include "support/TempDir.h"
 
 namespace wreckroom::testing {
 
 inline constexpr float kFrame = 1.0f / 30.0f;
 
-// A folder of its own for one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // Writes `text` to a file below the folder, creating its folders.
-  void write(const std::filesystem::path& relative, std::string_view text) const {
-    std::filesystem::create_directories((path / relative).parent_path());
-    std::ofstream(path / relative) << text;
-  }
-  std::filesystem::path path;
-};
-
-// Engine lines that report an exception caught around game code.
-inline std::vector<std::string> errorLines(const engine::Log& log) {
-  std::vector<std::string> out;
-  for (const std::string& l : log.lines())
-    if ((l.find(" on '") != std::string::npos && l.find("': ") != std::string::npos) ||
-        l.rfind("UI event handler", 0) == 0 || l.rfind("scene-loaded handler", 0) == 0 ||
-        l.find("could not be loaded") != std::string::npos)
-      out.push_back(l);
-  return out;
-}
+using testsupport::TempDir;
 
 class GameFlow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAllComponents(); }
+  explicit GameFlow(std::filesystem::path assets = WRECKROOM_ASSETS_DIR) : game(std::move(assets)) {}
 
-  explicit GameFlow(std::filesystem::path assets = WRECKROOM_ASSETS_DIR)
-      : rt(engine::RuntimeOptions{.assetsDir = std::move(assets), .persistentDataDir = data.path}) {}
-
-  void TearDown() override { EXPECT_EQ(errorLines(rt.log()), std::vector<std::string>{}); }
+  void TearDown() override { EXPECT_EQ(rt.log().lines(engine::LogKind::Error), std::vector<std::string>{}); }
 
   SoGameStateManager& store() { return rt.assets().load<SoGameStateManager>(kGameStateManagerAsset); }
   FloatVariabelSO& score() { return rt.assets().load<FloatVariabelSO>(kDestructionScoreAsset); }
@@ -113,8 +79,8 @@ class GameFlow : public ::testing::Test {
     tap("BTN_Flick");
   }
 
-  TempDir data;
-  engine::Runtime rt;
+  testsupport::GameRuntime game;
+  engine::Runtime& rt = game.rt;
 };
 
 }  // namespace wreckroom::testing

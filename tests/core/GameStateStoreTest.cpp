@@ -4,6 +4,7 @@
 
 #include "GameFlowFixture.h"
 #include "core/NumberText.h"
+#include "gameplay/Target.h"
 
 namespace wreckroom::testing {
 namespace {
@@ -55,7 +56,7 @@ struct StoredAssets {
 
 class StoredData : public StoredAssets, public GameFlow {
  protected:
-  StoredData() : GameFlow(StoredAssets::dir.path) {}
+  StoredData() : GameFlow(StoredAssets::dir.path()) {}
 };
 
 TEST_F(StoredData, TheStoreStartsInMainMenuWhateverItsDataSaysAndTheScoreAtItsInitialValue) {
@@ -63,8 +64,22 @@ TEST_F(StoredData, TheStoreStartsInMainMenuWhateverItsDataSaysAndTheScoreAtItsIn
   EXPECT_FALSE(store().isReal);
   EXPECT_FLOAT_EQ(score().InitialValue, 12.5f);
   EXPECT_FLOAT_EQ(score().RuntimeValue, 12.5f);
-  score().RuntimeValue = 40;
-  EXPECT_FLOAT_EQ(score().RuntimeValue, rt.assets().load<FloatVariabelSO>("DestructionScore").RuntimeValue);
+}
+
+TEST_F(StoredData, EveryComponentSharesTheRunsOneScoreAndTheNextRunStartsFromTheStoredValue) {
+  // A zombie loads the score by name at its creation: the instance everyone else has.
+  auto& zombie = rt.createObject("Zombie").addComponent<Target>();
+  ASSERT_EQ(zombie.destructionScore, &score());
+  zombie.destructionScore->RuntimeValue = 40;  // as a hit adds its points
+  EXPECT_FLOAT_EQ(score().RuntimeValue, 40);
+  store().UpdateGameState(GameState::round);
+
+  // The working values are not stored: the next run, a runtime of its own over the same data,
+  // starts from the stored values again.
+  testsupport::GameRuntime next(StoredAssets::dir.path());
+  EXPECT_FLOAT_EQ(next.rt.assets().load<FloatVariabelSO>(kDestructionScoreAsset).RuntimeValue, 12.5f);
+  EXPECT_EQ(next.rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).gameState, GameState::MainMenu);
+  EXPECT_FALSE(next.rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).isReal);
 }
 
 TEST(NumberText, GeneralFormatOfSinglePrecisionNumbers) {

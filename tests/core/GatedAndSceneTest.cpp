@@ -53,6 +53,34 @@ TEST_F(Gated, ADisabledGateIsNotCalledAndIsSubscribedAgainWhenEnabled) {
   EXPECT_TRUE(roundCollider());
 }
 
+// A gate whose object is removed hears no state change from the removal request on, not even
+// later in the same step or the same announcement: the disabled call that unsubscribes it comes
+// at the request. Heard, it would find its collider gone and log a false "no collider" line.
+TEST_F(Gated, ARemovedGateHearsNoStateChangeNotEvenInTheSameStep) {
+  openGameScene();
+  struct Case {
+    const char* name;
+    bool byAnEarlierHandler;  // removed by a handler of the same announcement, subscribed before the gate
+  };
+  for (const Case& c :
+       {Case{"removed, then the state changes", false}, Case{"removed by an earlier handler of the change", true}}) {
+    SCOPED_TRACE(c.name);
+    controller().changeGameState(GameState::PutCarInPosition);
+    engine::Ref<engine::SceneObject> gate;
+    engine::ScopedSubscription remover;
+    if (c.byAnEarlierHandler) remover = store().onGameStateChange.add([&](GameState) { gate->destroy(); });
+    gate = rt.instantiate(rt.templateNamed("DemoLevel")).transform().child(3).object();
+    ASSERT_NE(gate->getComponent<ColliderOnlyActivInRound>(), nullptr);
+    if (!c.byAnEarlierHandler) gate->destroy();
+    rt.log().clear();
+    controller().changeGameState(GameState::round);
+    EXPECT_FALSE(gate);
+    EXPECT_FALSE(rt.log().contains("no collider")) << ::testing::PrintToString(rt.log().lines());
+    remover.release();
+    step();
+  }
+}
+
 TEST_F(Gated, TheStartZoneSignShowsInPutCarInPositionOnlyInEveryActiveZone) {
   openGameScene();
   engine::SceneObject& second = rt.instantiate(rt.templateNamed("StartZone"), {3, 0, 0}, {}, rt.find("StartPosition"));

@@ -9,7 +9,7 @@ namespace {
 class BareAssets {
  public:
   BareAssets() {
-    std::filesystem::copy(WRECKROOM_ASSETS_DIR, dir.path, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(WRECKROOM_ASSETS_DIR, dir.path(), std::filesystem::copy_options::recursive);
     dir.write("scenes/Level_1.json", R"({"objects": [{"name": "Car", "components": [{"type": "StationaryState"}]}]})");
   }
   TempDir dir;
@@ -17,7 +17,7 @@ class BareAssets {
 
 class MissingObjects : public BareAssets, public GameFlow {
  protected:
-  MissingObjects() : GameFlow(BareAssets::dir.path) {}
+  MissingObjects() : GameFlow(BareAssets::dir.path()) {}
 };
 
 TEST_F(MissingObjects, TheFlowGoesOnAndTheLogSaysWhatIsMissing) {

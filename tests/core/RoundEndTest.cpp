@@ -63,6 +63,20 @@ TEST_F(RoundEnd, EndCurrentRoundEndsAMovingRoundAtTheNextFrame) {
   EXPECT_FALSE(controller().isRoundEnding);
 }
 
+// What placement and gameplay reach without linking the controller's library.
+TEST_F(RoundEnd, TheRoundControlFoundInTheSceneIsTheController) {
+  RoundControl* control = findRoundControl(rt);
+  ASSERT_EQ(control, static_cast<RoundControl*>(&controller()));
+  control->resetNumberOfPushes();
+  EXPECT_EQ(controller().numberOfPushes, 0);
+  control->endCurrentRound();
+  step();
+  EXPECT_EQ(state(), GameState::GameWin);
+  controller().object().setActive(false);  // the first active one only, as lookups by type go
+  EXPECT_EQ(findRoundControl(rt), nullptr);
+  controller().object().setActive(true);
+}
+
 TEST_F(RoundEnd, EndCurrentRoundWithZeroFrameTimeIsClearedAndTheRoundGoesOn) {
   controller().endCurrentRound();
   step(0);

@@ -98,6 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
       return gameStateName(p.param.state) + (p.param.real ? "Real" : "Simulated");
     });
 
+TEST_F(RoundFlow, SimulatedModeShowsTheSlidersOnlyWhileTheCarWaitsForItsPush) {
+  openGameScene();
+  store().isReal = false;
+  struct Row {
+    GameState state;
+    bool sliders;
+  };
+  for (const Row& r :
+       {Row{GameState::PositionAndRotateLevel, false}, Row{GameState::PutCarInPosition, false},
+        Row{GameState::wait, true}, Row{GameState::round, false}, Row{GameState::PutCarInPosition, false},
+        Row{GameState::wait, true}, Row{GameState::GameWin, false}}) {
+    controller().changeGameState(r.state);
+    EXPECT_EQ(shown("DistanceSlider"), r.sliders) << gameStateName(r.state);
+    EXPECT_EQ(shown("RoationSlider"), r.sliders) << gameStateName(r.state);
+  }
+}
+
 TEST_F(RoundFlow, MainMenuAndGameLoseLeaveThePanelsAsTheyAre) {
   openGameScene();
   controller().changeGameState(GameState::wait);

@@ -1,25 +1,26 @@
 // The win condition: the zombies still standing and the star rating.
 #include <gtest/gtest.h>
 
-#include "app/AllComponents.h"
 #include "gameplay/GameModeDestroy.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
+#include "support/GameRuntime.h"
 
 namespace wreckroom {
 namespace {
 
 class WinCondition : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAllComponents(); }
-  engine::Runtime rt{engine::RuntimeOptions{.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = "."}};
+  testsupport::GameRuntime game{WRECKROOM_ASSETS_DIR};
+  engine::Runtime& rt = game.rt;
 };
 
 TEST_F(WinCondition, AZombieLeavesTheListAtItsHit) {
-  rt.buildFromData(engine::Json::parse(R"([
+  rt.sceneData().buildFromText(R"([
     {"name": "Level", "tag": "Level", "components": [{"type": "GameModeDestroy", "TargetList": ["Z1", "Z2"]}],
      "children": [{"name": "Z1", "components": [{"type": "Target"}]}, {"name": "Z2", "components": [{"type": "Target"}]},
-                  {"name": "Z3", "components": [{"type": "Target"}]}]}])"),
-                   nullptr, "test level");
+                  {"name": "Z3", "components": [{"type": "Target"}]}]}])",
+                               nullptr, "test level");
   auto& win = *rt.findWithTag("Level")->getComponent<GameModeDestroy>();
   ASSERT_EQ(win.CountTargetList(), 2);
   Target& z1 = *rt.find("Level/Z1")->getComponent<Target>();

@@ -1,8 +1,8 @@
 // wreckroom-modelwriter as a separate process would use it: a float model written, then quantised
 // from calibration pictures given as PNG files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <tensorflow/lite/c/c_api.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 #include "modelwriter/Calibration.h"
 #include "platform/render/Png.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ namespace mw = wreckroom::modelwriter;
 
 class ModelWriterCommand : public ::testing::Test {
  protected:
-  fs::path dir = fs::path(::testing::TempDir()) / ("wr_modelwriter_" + std::to_string(::getpid()));
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  testsupport::TempDir dir;
 
   // The command's exit code; what it prints goes to `output.txt`.
   int run(const std::string& arguments) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "EngineTestSupport.h"
+#include "SaveTestSupport.h"
 #include "persistence/SaveUtility.h"
 #include "persistence/EncriptionTest.h"
 #include "persistence/SerializationAndEncryption.h"
 #include "persistence/Utf.h"
+#include "platform/ui/Ui.h"
+#include "support/GameRuntime.h"
 
 namespace persistence {
 namespace {
@@ -15,7 +17,7 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(
 
 TEST(SaveSelfTestsScene, RunsBothSelfTestsAndReportsALossFreeChain) {
   TempFolder data;
-  auto runtime = makeRuntime(data.path());
+  auto runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, data.path());
   runtime->loadScene("SaveFileSelfTests");
   runtime->step(0.02f);  // the scene loads at the end of this step
   runtime->step(0.02f);  // first frames
@@ -63,7 +65,7 @@ TEST(SerializationAndEncryption, EachSwitchAddsItsStages) {
   };
   for (const Case& c : cases) {
     TempFolder data;
-    auto runtime = makeRuntime(data.path());
+    auto runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, data.path());
     engine::SceneObject& o = runtime->createObject("SelfTest");
     auto& label = o.addComponent<ui::Text>();
     auto& test = o.addComponent<SerializationAndEncryption>();
@@ -88,7 +90,7 @@ TEST(EncriptionTest, FailureGoesToTheLogAndEndsTheRun) {
   writeBytes(scratch / "file", "");
   // The data folder cannot exist below a file: the run ends before any path is used, saying why.
   const std::filesystem::path folder = scratch / "file" / "data";
-  auto runtime = makeRuntime(folder);
+  auto runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, folder);
   runtime->createObject("Test").addComponent<EncriptionTest>();
   runtime->step(0.02f);
   EXPECT_EQ(runtime->log().lines(),

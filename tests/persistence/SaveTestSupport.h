@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/FileSystem.h"
+#include "support/TempDir.h"
 
 // Sets WRECKROOM_SAVE_KEY for the scope (or clears it with nullopt), restoring it afterwards.
 class ScopedSaveKey {
@@ -43,33 +44,7 @@ class ScopedSaveKey {
   std::optional<std::string> m_old;
 };
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(m_path)) {
-      names.push_back(e.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  std::filesystem::path m_path;
-};
+using TempFolder = testsupport::TempDir;
 
 // The real disk, except that each operation given an error fails with it, as the system would
 // report it, before touching anything.

@@ -3,9 +3,11 @@
 
 #include <climits>
 
-#include "EngineTestSupport.h"
+#include "SaveTestSupport.h"
 #include "persistence/SaveUtility.h"
 #include "persistence/UnlockManager.h"
+#include "platform/engine/SceneData.h"
+#include "support/GameRuntime.h"
 
 namespace persistence {
 namespace {
@@ -15,7 +17,7 @@ class UnlockManagerTest : public ::testing::Test {
   // One start of the game scene: a fresh runtime on the real disk (or `disk`) and a fresh
   // component reading the file.
   UnlockManager& start(engine::FileSystem* disk = nullptr) {
-    runtime = makeRuntime(data.path());
+    runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, data.path());
     if (disk) runtime->files().useFileSystem(*disk);
     return runtime->createObject("Progress").addComponent<UnlockManager>();
   }
@@ -179,13 +181,13 @@ TEST_F(UnlockManagerTest, KillDuringASaveKeepsTheOldProgress) {
 }
 
 TEST_F(UnlockManagerTest, IsAvailableToSceneDataAndBoundCalls) {
-  runtime = makeRuntime(data.path());
-  runtime->buildFromData(engine::Json::parse(R"([{"name": "Progress", "components": [{"type": "UnlockManager"}]}])"),
-                         nullptr, "test");
+  runtime = testsupport::makeGameRuntime(WRECKROOM_TEST_ASSETS_DIR, data.path());
+  runtime->sceneData().buildFromText(R"([{"name": "Progress", "components": [{"type": "UnlockManager"}]}])", nullptr,
+                                     "test");
   engine::PersistentCall call;
   call.componentType = "UnlockManager";
   call.method = "makeNextLevelPlayable";
-  call.argument = 2;
+  call.argument = std::int64_t{2};
   call.invoke(*runtime);
   EXPECT_EQ(runtime->findObjectOfType<UnlockManager>()->highestUnlockedLevel, 2);
   EXPECT_EQ(onFile(), 2);

@@ -1,25 +1,25 @@
 // The analytics component's start-up and its events, against the simulated service.
 #include <gtest/gtest.h>
 
-#include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Ui.h"
 #include "services/customAnalitycs.h"
+#include "support/GameRuntime.h"
 
 namespace wreckroom {
 namespace {
 
 class Analytics : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAllComponents(); }
   services::AnalyticsClient& client() { return rt.system<services::AnalyticsClient>(); }
   customAnalitycs& start() {
     auto& a = rt.createObject("Analytics").addComponent<customAnalitycs>();
     for (int i = 0; i < 4; ++i) rt.step(0.02f);
     return a;
   }
-  engine::Runtime rt{engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = "."}};
+  testsupport::GameRuntime game{"."};
+  engine::Runtime& rt = game.rt;
 };
 
 TEST_F(Analytics, StartUpLogsTheUserId) {

@@ -1,10 +1,11 @@
 // The tutorial popup and the level menu, on small scenes of their own.
 #include <gtest/gtest.h>
 
-#include "app/AllComponents.h"
 #include "persistence/UnlockManager.h"
 #include "placement/MakeAppearOnPlane.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
+#include "support/GameRuntime.h"
 #include "ui/LevelSelectionButton.h"
 #include "ui/LevelSelectionButtons.h"
 #include "ui/TutorialPopupUI.h"
@@ -12,26 +13,18 @@
 namespace wreckroom {
 namespace {
 
-std::filesystem::path tempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-ui-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 class Menus : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAllComponents(); }
-  ~Menus() override { std::filesystem::remove_all(data); }
   // Builds objects from scene data written as in a scene file.
-  void build(const char* objects) { rt.buildFromData(engine::Json::parse(objects), nullptr, "test scene"); }
+  void build(const char* objects) { rt.sceneData().buildFromText(objects, nullptr, "test scene"); }
   engine::SceneObject& named(std::string_view name) {
     for (const auto& o : rt.objects())
       if (o->isAlive() && o->name() == name) return *o;
     throw std::runtime_error("no object " + std::string(name));
   }
 
-  std::filesystem::path data = tempFolder();
-  engine::Runtime rt{engine::RuntimeOptions{.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = data}};
+  testsupport::GameRuntime game{WRECKROOM_ASSETS_DIR};
+  engine::Runtime& rt = game.rt;
 };
 
 constexpr const char* kPopup = R"([

@@ -143,6 +143,7 @@ struct Play {
 
 Play play(float gravity) {
   engine::Runtime rt{engine::RuntimeOptions{}};
+  rt.installSystem<physics::World>();
   Level level = build(rt, gravity);
   Play out;
   for (int i = 0; i < kSteps; ++i) {

@@ -23,16 +23,21 @@ void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> 
   sub->callback([=, &out, &err] {
     wreckroom::registerAllComponents();
     engine::Runtime rt(engine::RuntimeOptions{.assetsDir = assetsDir(), .persistentDataDir = persistentDataDir()});
+    wreckroom::installSystems(rt);
     rt.log().setEcho([&out](const std::string& line) { out << line << '\n'; });
     bool loaded = false;
-    auto subscription = rt.sceneLoaded().add([&](const engine::Scene& s, engine::LoadMode) {
-      loaded = loaded || s.name == args->scene;
-    });
+    engine::ScopedSubscription subscription = rt.sceneLoaded().add(
+        [&](const engine::Scene& s, engine::LoadMode) { loaded = loaded || s.name == args->scene; });
     rt.loadScene(args->scene);
     for (int i = 0; i < args->frames && !rt.quitRequested(); ++i) rt.step(1.0f / 30.0f);
-    rt.sceneLoaded().remove(subscription);
     if (!loaded) {
       err << "wreckroom scene: the scene '" << args->scene << "' could not be loaded\n";
+      throw CLI::RuntimeError(1);
+    }
+    // A scene whose code failed (a self-test that could not write its file, say) is no success.
+    if (const std::size_t errors = rt.log().count(engine::LogKind::Error); errors > 0) {
+      err << "wreckroom scene: the scene '" << args->scene << "' logged " << errors
+          << (errors == 1 ? " error\n" : " errors\n");
       throw CLI::RuntimeError(1);
     }
   });

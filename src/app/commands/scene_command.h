@@ -1,6 +1,7 @@
 #pragma once
 // `wreckroom scene NAME [--frames N]`: loads one scene headless (the save-file self-tests, the
-// environment check, …), runs it for a number of frames and prints the log it produced.
+// environment check, …), runs it for a number of frames and prints the log it produced. It exits
+// with 1 when the scene could not be loaded or logged an error.
 #include <filesystem>
 #include <functional>
 #include <iostream>

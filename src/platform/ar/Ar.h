@@ -8,7 +8,8 @@
 //   ArPointCloudManager  feature points (ArPointCloud)
 //   ArCameraManager      frame-received event, the latest camera picture as a CPU image
 //   ArOcclusionManager   environment depth as a CPU image
-// ArSystem runs them in the engine's AR phase; the app attaches the room with ar::attachRoom.
+// ArSystem, installed with the platform's other systems, runs them in the engine's AR phase; the
+// app attaches the room with ar::attachRoom.
 #include "platform/ar/ArCameraManager.h"
 #include "platform/ar/ArOcclusionManager.h"
 #include "platform/ar/ArPlane.h"
@@ -23,7 +24,7 @@
 
 namespace ar {
 
-// Registers the AR components with the engine's type registry (library wr_ar).
+// Registers the AR components with engine::types() (once; later calls do nothing).
 void registerComponents();
 
 }  // namespace ar

@@ -37,8 +37,8 @@ void ArPlaneManager::apply(engine::SceneObject& origin, const std::vector<ArPlan
                            const std::vector<ArPlaneState>& updated, const std::vector<TrackableId>& removed) {
   ArPlanesChangedEventArgs args;
   for (const ArPlaneState& s : added) {
-    engine::SceneObject& o = planePrefab ? runtime().instantiate(*planePrefab.value, &origin)
-                                         : runtime().createObject("", &origin);
+    engine::SceneObject& o =
+        planePrefab ? runtime().instantiate(*planePrefab.value, &origin) : runtime().createObject("", &origin);
     o.setName("ArPlane " + std::to_string(s.id));
     ArPlane* plane = o.getComponent<ArPlane>();
     if (!plane) plane = &o.addComponent<ArPlane>();
@@ -55,7 +55,7 @@ void ArPlaneManager::apply(engine::SceneObject& origin, const std::vector<ArPlan
   for (TrackableId id : removed)
     if (ArPlane* plane = getPlane(id)) args.removed.push_back(plane);
   if (!args.added.empty() || !args.updated.empty() || !args.removed.empty()) {
-    planesChanged.raiseGuarded([&](const std::exception& e) { log().exception("ArPlaneManager.planesChanged", e); },
+    planesChanged.raiseGuarded([&](const auto& call) { runtime().guarded("ArPlaneManager.planesChanged", call); },
                                args);
   }
   for (TrackableId id : removed) {

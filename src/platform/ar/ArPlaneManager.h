@@ -11,7 +11,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Ref.h"
-#include "platform/engine/Types.h"
+#include "platform/engine/SceneRefs.h"
 
 namespace ar {
 

@@ -9,7 +9,7 @@
 #include "platform/ar/ArTypes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
-#include "platform/engine/Types.h"
+#include "platform/engine/SceneRefs.h"
 
 namespace ar {
 

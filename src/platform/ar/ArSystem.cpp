@@ -118,11 +118,12 @@ void ArSystem::takeFrame(ArSession& session, ArSessionOrigin* origin) {
   session.m_reason = status.reason;
 
   if (origin) moveCamera(*origin, status);
-  if (ArPointCloudManager* clouds = findLive<ArPointCloudManager>(m_runtime); clouds && origin && status.positionTracked())
+  if (ArPointCloudManager* clouds = findLive<ArPointCloudManager>(m_runtime);
+      clouds && origin && status.positionTracked())
     updatePointClouds(*origin, m_seenFeatures);
   if (ArCameraManager* camera = findLive<ArCameraManager>(m_runtime)) {
     camera->frameReceived.raiseGuarded(
-        [&](const std::exception& e) { m_runtime.log().exception("ArCameraManager.frameReceived", e); },
+        [&](const auto& call) { m_runtime.guarded("ArCameraManager.frameReceived", call); },
         ArCameraFrameEventArgs{now});
   }
   if (origin && status.positionTracked() && m_frame->number % kFramesPerPlaneUpdate == 0) updatePlanes(*origin);
@@ -131,8 +132,10 @@ void ArSystem::takeFrame(ArSession& session, ArSessionOrigin* origin) {
 void ArSystem::moveCamera(ArSessionOrigin& origin, const TrackingStatus& status) {
   const Pose seen = toSession(m_frame->sensorPose);
   // Without position tracking the camera only turns; it catches up when tracking comes back.
-  if (status.positionTracked()) m_trackedCamera = seen;
-  else m_trackedCamera.rotation = seen.rotation;
+  if (status.positionTracked())
+    m_trackedCamera = seen;
+  else
+    m_trackedCamera.rotation = seen.rotation;
   engine::SceneObject* camera = origin.camera.getOrNull();
   if (!camera) return;
   const engine::Quat roll = sim::screenRoll(holdFor(m_runtime.screen().orientation));

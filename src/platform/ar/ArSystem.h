@@ -1,5 +1,6 @@
 #pragma once
-// The AR platform's update, run by the engine once per step in its AR phase. With a room
+// The AR platform's update, run by the engine once per step in its AR phase; installed by the app
+// (wreckroom::installSystems), after physics and before the UI's input. With a room
 // attached it runs the real world to the game time and, 30 times a second of game time, takes
 // a camera frame: tracking status, the AR camera's pose under the session origin, feature
 // points, the frame-received event (its handlers may acquire the picture and depth, drawn or
@@ -21,7 +22,7 @@
 namespace sim {
 class Room;
 struct FeaturePoint;
-}
+}  // namespace sim
 
 namespace ar {
 
@@ -55,7 +56,7 @@ class ArSystem : public engine::System {
   struct Frame {
     std::int64_t number = 0;
     double timestamp = 0;
-    Pose sensorPose;  // where the real camera was (room frame)
+    Pose sensorPose;                                // where the real camera was (room frame)
     std::shared_ptr<ArImagePixels> picture, depth;  // made on first acquisition
   };
 
@@ -83,7 +84,8 @@ class ArSystem : public engine::System {
   std::vector<const sim::FeaturePoint*> m_seenFeatures;
 };
 
-// Installs the AR update in `runtime` (once) and connects `room` to it.
+// Connects `room` to the AR update installed in `runtime` (wreckroom::installSystems installs it).
+// Throws engine::EngineError when none is installed.
 ArSystem& attachRoom(engine::Runtime& runtime, sim::Room& room);
 
 }  // namespace ar

@@ -28,11 +28,16 @@ std::string Component::typeName() const {
   return readableTypeName(typeid(*this));
 }
 
-std::string readableTypeName(const std::type_info& type) {
+namespace {
+std::string demangled(const char* mangled) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? name.get() : type.name();
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? name.get() : mangled;
 }
+}  // namespace
+
+std::string readableTypeName(const std::type_info& type) { return demangled(type.name()); }
+std::string readableTypeName(std::type_index type) { return demangled(type.name()); }
 
 void Component::startRoutine(Routine routine) { runtime().startRoutine(*this, std::move(routine)); }
 void Component::stopAllRoutines() { runtime().stopRoutines(*this); }

@@ -1,4 +1,17 @@
 #pragma once
+// Base of every behaviour attached to a scene object. The runtime calls the lifecycle hooks, each
+// inside the error boundary (Runtime::guarded): an exception is logged as an error and ends only
+// that call.
+//
+// Lifecycle: awake once at creation (for objects built from data, once the whole tree exists and
+// its fields are set); onEnable / onDisable each time the component becomes active-and-enabled or
+// stops being so; start once, at the beginning of the first step in which it is active and
+// enabled; update, fixedUpdate and lateUpdate while it is; the trigger hooks for the overlaps of
+// the colliders on its object; onDestroyed once, when it is torn down at the end of the step in
+// which its removal was requested. A removal request disables it at once: no hook but
+// onDestroyed follows.
+// A method that does not say how it fails does not fail.
+#include <cstdint>
 #include <string>
 
 #include "platform/engine/Ref.h"
@@ -12,8 +25,6 @@ class Transform;
 class Log;
 class Time;
 
-// Base of every behaviour attached to a scene object. The runtime calls the lifecycle hooks,
-// each inside its own catch (an exception is logged and ends only that call).
 class Component : public Tracked {
  public:
   virtual ~Component() = default;
@@ -25,23 +36,28 @@ class Component : public Tracked {
   const Time& time() const;
 
   bool enabled() const { return m_enabled; }
+  // Runs onEnable or onDisable at once when that changes whether it is active and enabled.
   void setEnabled(bool enabled);
-  // Enabled, and its scene object active in the hierarchy.
+  // Enabled, not being removed, and its scene object active in the hierarchy.
   bool isActiveAndEnabled() const;
 
   // Registered type name (or the C++ name for unregistered types); used in log lines.
   std::string typeName() const;
 
-  // Starts a routine owned by this component: it runs now up to its first wait.
+  // Starts a routine owned by this component: it runs now up to its first wait. Nothing happens
+  // when the component's object is inactive or its removal was requested. An exception thrown by
+  // the routine ends it and goes to the log.
   void startRoutine(Routine routine);
   void stopAllRoutines();
 
-  // Requests removal of this component at the end of the step; references read none at once.
+  // Requests removal of this component: references read none and onDisable runs at once; it is
+  // torn down (onDestroyed) at the end of the step. Never fails; a second request does nothing.
   void destroy();
 
  protected:
   friend class Runtime;
   friend class SceneObject;
+  friend class SceneData;
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void onDisable() {}
@@ -53,7 +69,7 @@ class Component : public Tracked {
   virtual void onTriggerEnter(Component& /*other*/) {}
   virtual void onTriggerStay(Component& /*other*/) {}
   virtual void onTriggerExit(Component& /*other*/) {}
-  virtual void onDestroy() {}
+  virtual void onDestroyed() {}
 
  private:
   SceneObject* m_object = nullptr;
@@ -62,6 +78,8 @@ class Component : public Tracked {
   bool m_live = false;  // has had onEnable without a matching onDisable
   bool m_started = false;
   bool m_destroyed = false;  // removal requested
+  // The template instance this component was made as part of (0: none), for the scene writer.
+  std::uint64_t m_partOf = 0;
   // Gets per-frame, physics and trigger calls: live, and no removal requested.
   bool receivesCalls() const { return m_live && !m_destroyed; }
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Everything a game component needs from the engine.
+// Everything a game component needs from the engine. Registration code adds Types.h, code that
+// builds or writes scene data SceneData.h.
 #include "platform/engine/Component.h"
 #include "platform/engine/Error.h"
 #include "platform/engine/Event.h"
@@ -11,6 +12,6 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/SceneRefs.h"
 #include "platform/engine/SharedAsset.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/Types.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
 namespace engine {
@@ -13,5 +14,6 @@ class EngineError : public std::runtime_error {
 
 // The readable C++ name of a type, for messages.
 std::string readableTypeName(const std::type_info& type);
+std::string readableTypeName(std::type_index type);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 // Pointer, keys and screen, injected by the app (window, autoplay) or by tests.
+// A method that does not say how it fails does not fail.
 #include <set>
 #include <string>
 

@@ -76,9 +76,11 @@ Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
 }
 
 float angleBetween(Quat a, Quat b) {
-  Quat d = a.inverse() * b;
-  float w = std::clamp(std::fabs(d.normalized().w), 0.0f, 1.0f);
-  return 2.0f * std::acos(w) * kRadToDeg;
+  // From the vector and scalar parts of the difference: unlike an arc cosine of its w, this keeps
+  // small angles exact and needs no unit length.
+  const Quat d = a.inverse() * b;
+  const double v = std::sqrt(double{d.x} * d.x + double{d.y} * d.y + double{d.z} * d.z);
+  return static_cast<float>(2.0 * std::atan2(v, std::fabs(double{d.w})) * 180.0 / 3.14159265358979323846);
 }
 
 }  // namespace engine

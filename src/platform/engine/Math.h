@@ -1,5 +1,7 @@
 #pragma once
 // Vectors, quaternions and colours of the engine. Left-handed, Y up, +Z forward, +X right.
+// Nothing here fails or throws; degenerate input (a zero vector, a zero quaternion) gives the
+// neutral value named on the function.
 #include <cmath>
 
 namespace engine {
@@ -60,9 +62,13 @@ struct Quat {
   }
   friend bool operator==(Quat, Quat) = default;
   Quat inverse() const { return {-x, -y, -z, w}; }  // unit quaternions only
+  // A quaternion already of unit length (within rounding) is returned as it is, so normalising
+  // twice gives the same value as normalising once.
   Quat normalized() const {
-    float l = std::sqrt(x * x + y * y + z * z + w * w);
-    return l > 0 ? Quat{x / l, y / l, z / l, w / l} : identity();
+    const float n = x * x + y * y + z * z + w * w;
+    if (std::abs(n - 1.0f) <= 1e-6f) return *this;
+    const float l = std::sqrt(n);
+    return l > 0 && std::isfinite(l) ? Quat{x / l, y / l, z / l, w / l} : identity();
   }
   static Quat angleAxis(float degrees, Vec3 axis);
   // Degrees, applied as a turn about Z, then X, then Y (fixed axes).

@@ -1,5 +1,7 @@
 #pragma once
 // References to scene objects and components that read as none once their removal is requested.
+// Calling through a none reference throws the engine's error, never undefined behaviour.
+// A method that does not say how it fails does not fail.
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -44,6 +46,7 @@ class Ref {
   explicit operator bool() const { return !isNone(); }
 
   T* getOrNull() const { return isNone() ? nullptr : m_ptr; }
+  // get, -> and * throw EngineError when the reference is none.
   T& get() const {
     if (isNone()) throw EngineError("reference to a removed or missing " + readableTypeName(typeid(T)));
     return *m_ptr;

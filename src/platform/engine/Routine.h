@@ -8,7 +8,8 @@
 //   startRoutine(blink());
 //
 // A routine runs at once up to its first wait, is resumed in the routine phase of a later step,
-// and ends when its owner's scene object is hidden or removed.
+// and ends when its owner's scene object is hidden or removed. An exception thrown by its body
+// ends it and goes to the log as an error; nothing here throws to the caller.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

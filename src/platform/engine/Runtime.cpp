@@ -1,63 +1,36 @@
 #include "platform/engine/Runtime.h"
 
 #include <algorithm>
-#include <fstream>
 #include <unordered_set>
+#include <utility>
+
+#include "platform/engine/SceneData.h"
+#include "platform/engine/Types.h"
 
 namespace engine {
 
-namespace {
-
-// The list under `key`, or an empty one. A reference into `d`: the build keeps pointers to its entries.
-const Json& listIn(const Json& d, const char* key) {
-  static const Json empty = Json::array();
-  auto it = d.find(key);
-  return it == d.end() ? empty : *it;
-}
-
-Json readJsonFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw EngineError("cannot open " + path.string());
-  try {
-    return Json::parse(in);
-  } catch (const Json::exception& e) {
-    throw EngineError(path.string() + ": " + e.what());
+void Runtime::endBuild() {
+  if (--m_buildDepth > 0) return;
+  // Every object of the tree exists and has its fields: now awake, then enable.
+  std::vector<Component*> pending = std::exchange(m_pendingAwake, {});
+  for (Component* c : pending) {
+    if (c->m_destroyed || c->m_awoken) continue;
+    c->m_awoken = true;
+    callHook(*c, "awake", &Component::awake);
   }
+  for (Component* c : pending) refreshLive(*c);
 }
-
-}  // namespace
-
-class Runtime::BuildScope {
- public:
-  explicit BuildScope(Runtime& rt) : m_rt(rt) { ++m_rt.m_buildDepth; }
-  BuildScope(const BuildScope&) = delete;
-  BuildScope& operator=(const BuildScope&) = delete;
-  ~BuildScope() {
-    if (--m_rt.m_buildDepth > 0) return;
-    // Every object of the tree exists and has its fields: now awake, then enable.
-    std::vector<Component*> pending = std::move(m_rt.m_pendingAwake);
-    m_rt.m_pendingAwake.clear();
-    for (Component* c : pending) {
-      if (c->m_destroyed || c->m_awoken) continue;
-      c->m_awoken = true;
-      m_rt.callHook(*c, "awake", &Component::awake);
-    }
-    for (Component* c : pending) m_rt.refreshLive(*c);
-  }
-
- private:
-  Runtime& m_rt;
-};
 
 Runtime::Runtime(RuntimeOptions options)
     : m_options(std::move(options)),
       m_files(m_options.assetsDir, m_options.persistentDataDir, m_options.platform),
-      m_assets(*this) {}
+      m_assets(*this),
+      m_sceneData(std::make_unique<SceneData>(*this)) {}
 
 Runtime::~Runtime() {
   // Tear everything down with the usual calls so components can let go of what they hold.
-  for (auto& o : m_objects)
-    if (!o->m_parent && !o->m_destroyed) markDestroyed(*o);
+  for (std::size_t i = 0; i < m_objects.size(); ++i)
+    if (!m_objects[i]->m_parent) destroy(*m_objects[i]);
   carryOutRemovals();
   m_routines.clear();
 }
@@ -80,14 +53,14 @@ void Runtime::step(float frameTime) {
     c->m_started = true;
     callHook(*c, "start", &Component::start);
   }
-  physicsSteps();                                      // 2.
-  forEachSystem(&System::arUpdate);                    // 3.
-  forEachSystem(&System::inputEvents);                 // 4.
-  runPhase("update", &Component::update);              // 5.
-  runRoutines();                                       // 6.
-  runPhase("lateUpdate", &Component::lateUpdate);      // 7.
-  forEachSystem(&System::render);                      // 8.
-  carryOutRemovals();                                  // 9.
+  physicsSteps();                                  // 2.
+  forEachSystem(&System::arUpdate);                // 3.
+  forEachSystem(&System::inputEvents);             // 4.
+  runPhase("update", &Component::update);          // 5.
+  runRoutines();                                   // 6.
+  runPhase("lateUpdate", &Component::lateUpdate);  // 7.
+  forEachSystem(&System::render);                  // 8.
+  carryOutRemovals();                              // 9.
   carryOutSceneLoad();
   m_input.endFrame();
 }
@@ -100,14 +73,14 @@ void Runtime::physicsSteps() {
     m_time.m_physicsAccumulator -= dt;
     m_time.m_inPhysicsStep = true;
     runPhase("fixedUpdate", &Component::fixedUpdate);
-    // By index: a handler may create a system and grow the list.
+    // By index: game code may install a system during the step.
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->physicsStep(dt);
     m_time.m_inPhysicsStep = false;
   }
 }
 
 void Runtime::forEachSystem(void (System::*hook)()) {
-  // By index: a hook may create a system and grow the list.
+  // By index: game code may install a system during the step.
   for (std::size_t i = 0; i < m_systems.size(); ++i) (m_systems[i].get()->*hook)();
 }
 
@@ -120,11 +93,7 @@ void Runtime::runPhase(const char* hook, void (Component::*fn)()) {
 }
 
 void Runtime::callHook(Component& c, const char* hook, void (Component::*fn)()) {
-  try {
-    (c.*fn)();
-  } catch (const std::exception& e) {
-    m_log.exception(c.typeName() + "." + hook + " on '" + c.object().name() + "'", e);
-  }
+  guarded([&] { return c.typeName() + "." + hook + " on '" + c.object().name() + "'"; }, [&] { (c.*fn)(); });
 }
 
 void Runtime::sendTrigger(TriggerPhase phase, SceneObject& target, Component& other) {
@@ -133,15 +102,20 @@ void Runtime::sendTrigger(TriggerPhase phase, SceneObject& target, Component& ot
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component& c = *comps[i];
     if (!c.receivesCalls()) continue;
-    try {
-      switch (phase) {
-        case TriggerPhase::Enter: c.onTriggerEnter(other); break;
-        case TriggerPhase::Stay: c.onTriggerStay(other); break;
-        case TriggerPhase::Exit: c.onTriggerExit(other); break;
-      }
-    } catch (const std::exception& e) {
-      m_log.exception(c.typeName() + "." + names[static_cast<int>(phase)] + " on '" + target.name() + "'", e);
-    }
+    guarded([&] { return c.typeName() + "." + names[static_cast<int>(phase)] + " on '" + target.name() + "'"; },
+            [&] {
+              switch (phase) {
+                case TriggerPhase::Enter:
+                  c.onTriggerEnter(other);
+                  break;
+                case TriggerPhase::Stay:
+                  c.onTriggerStay(other);
+                  break;
+                case TriggerPhase::Exit:
+                  c.onTriggerExit(other);
+                  break;
+              }
+            });
   }
 }
 
@@ -162,8 +136,10 @@ void Runtime::refreshLive(Component& c) {
   bool shouldBeLive = c.m_awoken && !c.m_destroyed && c.m_enabled && c.m_object->activeInHierarchy();
   if (shouldBeLive == c.m_live) return;
   c.m_live = shouldBeLive;
-  if (shouldBeLive) callHook(c, "onEnable", &Component::onEnable);
-  else callHook(c, "onDisable", &Component::onDisable);
+  if (shouldBeLive)
+    callHook(c, "onEnable", &Component::onEnable);
+  else
+    callHook(c, "onDisable", &Component::onDisable);
 }
 
 void Runtime::refreshLiveTree(SceneObject& o) {
@@ -186,13 +162,9 @@ void Runtime::startRoutine(Component& owner, Routine routine) {
 
 bool Runtime::resumeRoutine(RunningRoutine& r) {
   Routine::Handle h = r.routine.handle();
-  h.resume();
+  h.resume();  // the routine's promise catches whatever its body throws
   if (h.promise().error) {
-    try {
-      std::rethrow_exception(h.promise().error);
-    } catch (const std::exception& e) {
-      m_log.exception(r.owner->typeName() + " routine on '" + r.owner->object().name() + "'", e);
-    }
+    m_log.failure(r.owner->typeName() + " routine on '" + r.owner->object().name() + "'", h.promise().error);
     return false;
   }
   if (h.done()) return false;
@@ -207,9 +179,12 @@ bool Runtime::routineDue(const RunningRoutine& r) const {
   const WaitCondition& w = r.routine.handle().promise().wait;
   if (w.frame >= m_time.m_frameCount) return false;  // never twice in one step
   switch (w.kind) {
-    case WaitCondition::Kind::GameSeconds: return m_time.m_time >= w.until - 1e-6f;
-    case WaitCondition::Kind::RealSeconds: return m_time.m_realtime >= w.until - 1e-6f;
-    default: return true;
+    case WaitCondition::Kind::GameSeconds:
+      return m_time.m_time >= w.until - 1e-6f;
+    case WaitCondition::Kind::RealSeconds:
+      return m_time.m_realtime >= w.until - 1e-6f;
+    default:
+      return true;
   }
 }
 
@@ -250,22 +225,35 @@ SceneObject& Runtime::createObject(std::string name, SceneObject* parent) {
   return o;
 }
 
-void Runtime::markDestroyed(SceneObject& o) {
-  if (o.m_destroyed) return;
+void Runtime::markRemoved(SceneObject& o) {
   o.m_destroyed = true;
   o.markDead();
   for (auto& c : o.m_components) {
     c->m_destroyed = true;
     c->markDead();
   }
-  for (SceneObject* child : o.m_children) markDestroyed(*child);
+  for (SceneObject* child : o.m_children) markRemoved(*child);
   m_removalsPending = true;
+}
+
+// The disabled call comes at the removal request, so that what a component unsubscribes there
+// is never called again, not even later in the same step.
+void Runtime::disableRemoved(Component& c) {
+  if (!c.m_live) return;
+  c.m_live = false;
+  callHook(c, "onDisable", &Component::onDisable);
+}
+
+void Runtime::disableRemovedTree(SceneObject& o) {
+  for (std::size_t i = 0; i < o.m_components.size(); ++i) disableRemoved(*o.m_components[i]);
+  for (std::size_t i = 0; i < o.m_children.size(); ++i) disableRemovedTree(*o.m_children[i]);
 }
 
 void Runtime::destroy(SceneObject& object) {
   if (object.m_destroyed) return;
   stopRoutinesInTree(object);
-  markDestroyed(object);
+  markRemoved(object);
+  disableRemovedTree(object);
 }
 
 void Runtime::destroy(Component& component) {
@@ -274,6 +262,7 @@ void Runtime::destroy(Component& component) {
   component.m_destroyed = true;
   component.markDead();
   m_removalsPending = true;
+  disableRemoved(component);
 }
 
 void Runtime::keepAcrossLoads(SceneObject& object) {
@@ -289,13 +278,8 @@ void Runtime::keepAcrossLoads(SceneObject& object) {
 
 void Runtime::teardown(SceneObject& o) {
   for (SceneObject* child : o.m_children) teardown(*child);
-  for (auto& c : o.m_components) {
-    if (c->m_live) {
-      c->m_live = false;
-      callHook(*c, "onDisable", &Component::onDisable);
-    }
-    if (c->m_awoken) callHook(*c, "onDestroy", &Component::onDestroy);
-  }
+  for (auto& c : o.m_components)
+    if (c->m_awoken) callHook(*c, "onDestroyed", &Component::onDestroyed);
 }
 
 void Runtime::carryOutRemovals() {
@@ -315,13 +299,8 @@ void Runtime::carryOutRemovals() {
     std::vector<Component*> lone;
     for (Component* c : m_components)
       if (c->m_destroyed && !c->m_object->m_destroyed) lone.push_back(c);
-    for (Component* c : lone) {
-      if (c->m_live) {
-        c->m_live = false;
-        callHook(*c, "onDisable", &Component::onDisable);
-      }
-      if (c->m_awoken) callHook(*c, "onDestroy", &Component::onDestroy);
-    }
+    for (Component* c : lone)
+      if (c->m_awoken) callHook(*c, "onDestroyed", &Component::onDestroyed);
     std::erase_if(m_routines, [](const auto& r) { return r->stopped || !r->ownerLife->alive; });
     const std::unordered_set<const Component*> gone(lone.begin(), lone.end());
     std::erase_if(m_components, [&](Component* c) { return gone.count(c) || doomed.count(c->m_object); });
@@ -348,18 +327,21 @@ void Runtime::carryOutSceneLoad() {
     PendingLoad load = m_pendingLoads.front();
     m_pendingLoads.erase(m_pendingLoads.begin());
     const auto path = m_options.assetsDir / "scenes" / (load.name + ".json");
+    const auto failed = [&](const std::exception& e) {
+      m_log.error("Scene '" + load.name + "' could not be loaded: " + e.what());
+    };
     Json data;
     try {
-      data = readJsonFile(path);
+      data = SceneData::readFile(path);
     } catch (const std::exception& e) {
-      m_log.write("Scene '" + load.name + "' could not be loaded: " + e.what());
+      failed(e);
       continue;
     }
     if (load.mode == LoadMode::Single) {
-      for (auto& o : m_objects)
-        if (!o->m_parent && o->m_scene != kKeptSceneName) markDestroyed(*o);
-      for (auto& r : m_routines)
-        if (!r->ownerLife->alive) r->stopped = true;
+      for (std::size_t i = 0; i < m_objects.size(); ++i) {
+        SceneObject& o = *m_objects[i];
+        if (!o.m_parent && o.m_scene != kKeptSceneName) destroy(o);
+      }
       carryOutRemovals();
       m_loadedScenes.clear();
       m_activeScene = load.name;
@@ -368,119 +350,31 @@ void Runtime::carryOutSceneLoad() {
     m_activeScene = load.name;  // new objects belong to the scene being built
     bool built = true;
     try {
-      buildFromData(data.value("objects", Json::array()), nullptr, path.string());
+      m_sceneData->buildScene(data, path.string());
     } catch (const std::exception& e) {
-      m_log.write("Scene '" + load.name + "' could not be loaded: " + e.what());
+      failed(e);
       built = false;
     }
     if (load.mode == LoadMode::Additive) m_activeScene = previousActive;
     if (!built) continue;  // a scene that failed is neither listed nor announced
     m_loadedScenes.push_back(load.name);
     Scene scene{load.name};
-    m_sceneLoaded.raiseGuarded([&](const std::exception& e) { m_log.exception("scene-loaded handler", e); }, scene,
-                               load.mode);
+    m_sceneLoaded.raiseGuarded([&](const auto& call) { guarded("scene-loaded handler", call); }, scene, load.mode);
   }
 }
 
-const Template& Runtime::templateNamed(std::string_view name) {
-  auto it = m_templates.find(name);
-  if (it != m_templates.end()) return *it->second;
-  auto path = m_options.assetsDir / "templates" / (std::string(name) + ".json");
-  auto t = std::make_unique<Template>(std::string(name), readJsonFile(path));
-  return *m_templates.emplace(std::string(name), std::move(t)).first->second;
-}
+const Template& Runtime::templateNamed(std::string_view name) { return m_sceneData->templateNamed(name); }
 
 SceneObject& Runtime::instantiate(const Template& t, SceneObject* parent) {
-  return instantiateData(t.data(), parent, "template " + t.name());
+  return m_sceneData->instantiate(t, parent);
 }
 
 SceneObject& Runtime::instantiate(const Template& t, Vec3 position, Quat rotation, SceneObject* parent) {
   BuildScope scope(*this);  // awake after the pose is set
-  SceneObject& o = instantiate(t, parent);
+  SceneObject& o = m_sceneData->instantiate(t, parent);
   o.transform().setPosition(position);
   o.transform().setRotation(rotation);
   return o;
-}
-
-SceneObject& Runtime::instantiateData(const Json& root, SceneObject* parent, const std::string& source) {
-  std::vector<SceneObject*> built = buildFromData(Json::array({root}), parent, source);
-  return *built.front();
-}
-
-std::vector<SceneObject*> Runtime::buildFromData(const Json& objects, SceneObject* parent, const std::string& source) {
-  if (!objects.is_array()) throw EngineError(source + ": \"objects\" must be a list");
-  BuildScope scope(*this);
-  LoadContext ctx(*this, source);
-  std::vector<std::pair<Component*, const Json*>> fields;
-  std::vector<SceneObject*> roots;
-  const std::size_t firstNew = m_objects.size();
-  try {
-    for (const Json& o : objects) roots.push_back(&buildObject(o, parent, ctx, fields));
-    for (auto& [component, data] : fields) {
-      const TypeInfo& type = types().require(data->at("type").get<std::string>());
-      void* self = type.componentSelf(*component);
-      for (auto it = data->begin(); it != data->end(); ++it) {
-        if (it.key() == "type" || it.key() == "enabled") continue;
-        type.setField(self, it.key(), it.value(), &ctx);
-      }
-    }
-  } catch (const std::exception& e) {
-    // Everything this build made goes, half-built objects included.
-    for (std::size_t i = firstNew; i < m_objects.size(); ++i) destroy(*m_objects[i]);
-    throw EngineError(source + ": " + e.what());
-  }
-  return roots;
-}
-
-void Runtime::applyObjectProperties(SceneObject& o, const Json& d) {
-  if (d.contains("name")) o.setName(d["name"].get<std::string>());
-  if (d.contains("tag")) o.setTag(d["tag"].get<std::string>());
-  if (d.contains("layer")) o.setLayer(d["layer"].get<int>());
-  Transform& t = o.transform();
-  if (d.contains("position")) {
-    Vec3 p;
-    readField(d["position"], p, nullptr);
-    t.setLocalPosition(p);
-  }
-  if (d.contains("rotation")) {
-    Quat q;
-    readField(d["rotation"], q, nullptr);
-    t.setLocalRotation(q);
-  }
-  if (d.contains("scale")) {
-    Vec3 sc;
-    readField(d["scale"], sc, nullptr);
-    t.setLocalScale(sc);
-  }
-}
-
-SceneObject& Runtime::buildObject(const Json& d, SceneObject* parent, LoadContext& ctx,
-                                  std::vector<std::pair<Component*, const Json*>>& fields) {
-  if (!d.is_object()) throw EngineError("an object entry must be a JSON object");
-  static constexpr std::string_view known[] = {"name",     "id",       "tag",      "layer",      "active",  "position",
-                                               "rotation", "scale",    "template", "components", "children"};
-  for (auto it = d.begin(); it != d.end(); ++it)
-    if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
-      throw EngineError("unknown object field '" + it.key() + "'");
-  SceneObject* o;
-  if (d.contains("template")) {
-    o = &instantiate(templateNamed(d["template"].get<std::string>()), parent);
-  } else {
-    o = &createObject(d.value("name", std::string("Object")), parent);
-  }
-  applyObjectProperties(*o, d);
-  // Inactive from the start: components get no enable call until it is switched on.
-  if (d.contains("active")) o->m_activeSelf = d["active"].get<bool>();
-  ctx.addObject(d.value("id", o->name()), *o);
-  for (const Json& c : listIn(d, "components")) {
-    const TypeInfo& type = types().require(c.at("type").get<std::string>());
-    if (!type.createComponent) throw EngineError("'" + type.name + "' is not a component type");
-    Component& comp = o->attach(type.createComponent());
-    if (c.contains("enabled")) comp.m_enabled = c["enabled"].get<bool>();
-    fields.emplace_back(&comp, &c);
-  }
-  for (const Json& child : listIn(d, "children")) buildObject(child, o, ctx, fields);
-  return *o;
 }
 
 // ---- lookups ----

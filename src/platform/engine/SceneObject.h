@@ -1,4 +1,9 @@
 #pragma once
+// Scene objects and their transforms. An object has a name, a tag, a physics layer (0-31), an
+// active flag of its own and a parent; it is active in the hierarchy when it and all its parents
+// are. Objects are made and owned by the runtime (Runtime::createObject, templates, scenes).
+// A method that does not say how it fails does not fail.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +17,7 @@ namespace engine {
 
 class Runtime;
 class SceneObject;
+class Template;
 
 // Local pose relative to the parent; world pose derived through the parent chain.
 class Transform {
@@ -46,6 +52,7 @@ class Transform {
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
 
+  // Scales of 0 along an axis make the inverse give 0 along it.
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
@@ -54,6 +61,7 @@ class Transform {
   void lookAt(Vec3 worldTarget, Vec3 up = Vec3::up());
 
   std::size_t childCount() const;
+  // Throws std::out_of_range when there is no child `i`.
   Transform& child(std::size_t i) const;
 
  private:
@@ -78,20 +86,30 @@ class SceneObject : public Tracked {
   void setTag(std::string t) { m_tag = std::move(t); }
   bool compareTag(std::string_view t) const { return m_tag == t; }
   int layer() const { return m_layer; }
+  // Throws EngineError for layers outside 0-31.
   void setLayer(int layer);
-  // The scene this object belongs to ("DontDestroyOnLoad" once kept across loads).
+  // The scene this object belongs to (kKeptSceneName once kept across loads).
   const std::string& sceneName() const { return m_scene; }
+  // The template this object was instantiated from; null when it was not.
+  const Template* instanceOf() const { return m_template; }
 
   bool activeSelf() const { return m_activeSelf; }
   bool activeInHierarchy() const;
+  // Runs the enable or disable calls of the components below it at once; hiding it ends the
+  // routines they own.
   void setActive(bool active);
 
   SceneObject* parent() const { return m_parent; }
   const std::vector<SceneObject*>& children() const { return m_children; }
+  // Keeps the world pose when `worldPositionStays`. Throws EngineError when `parent` is this object
+  // or one of its descendants. Under a parent whose removal was requested, the object is removed too.
   void setParent(SceneObject* parent, bool worldPositionStays = true);
 
+  // Creates the component: awake at once, then onEnable when the object is active. Throws
+  // EngineError when the object's removal was requested.
   template <class T, class... Args>
   T& addComponent(Args&&... args);
+  // Lookups skip components whose removal was requested; they give null when nothing matches.
   template <class T>
   T* getComponent() const;
   template <class T>
@@ -102,11 +120,14 @@ class SceneObject : public Tracked {
   T* getComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
 
-  // Requests removal of this object and its children at the end of the step.
+  // Requests removal of this object and its children: references read none, lookups miss them
+  // and their components' onDisable runs at once; they are torn down at the end of the step.
+  // Never fails; a second request does nothing.
   void destroy();
 
  private:
   friend class Runtime;
+  friend class SceneData;
   Component& attach(std::unique_ptr<Component> c);
 
   Runtime& m_runtime;
@@ -117,6 +138,11 @@ class SceneObject : public Tracked {
   int m_layer = 0;
   bool m_activeSelf = true;
   bool m_destroyed = false;
+  // Template instances, for the scene writer: the root knows its template and its instance id;
+  // the objects made with it know the id of the instance they were made as part of (0: none).
+  const Template* m_template = nullptr;
+  std::uint64_t m_instanceId = 0;
+  std::uint64_t m_partOf = 0;
   SceneObject* m_parent = nullptr;
   std::vector<SceneObject*> m_children;
   std::vector<std::unique_ptr<Component>> m_components;

@@ -1,9 +1,10 @@
 #include "platform/engine/SharedAsset.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/engine/Runtime.h"
+#include "platform/engine/SceneData.h"
+#include "platform/engine/Types.h"
 
 namespace engine {
 
@@ -15,13 +16,8 @@ SharedAsset& Assets::loadAny(const std::string& name, const std::type_info& type
   std::unique_ptr<SharedAsset> asset = info && info->createAsset ? info->createAsset() : makeDefault();
   if (std::filesystem::exists(path)) {
     if (!info) throw EngineError("shared asset type of '" + name + "' is not registered");
-    std::ifstream in(path);
-    Json data;
-    try {
-      data = Json::parse(in);
-    } catch (const Json::exception& e) {
-      throw EngineError(path.string() + ": " + e.what());
-    }
+    const Json data = SceneData::readFile(path);
+    if (!data.is_object()) throw EngineError(path.string() + ": a shared asset is a JSON object {\"type\", ...}");
     void* self = info->assetSelf(*asset);
     LoadContext ctx(m_runtime, path.string());  // fields may name other shared assets
     for (auto it = data.begin(); it != data.end(); ++it)

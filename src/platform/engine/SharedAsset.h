@@ -28,11 +28,14 @@ class SharedAsset {
 };
 
 // Shared assets by name, created on first load from `assets/shared/<name>.json` (defaults when
-// the file does not exist).
+// the file does not exist): {"type": "RegisteredTypeName", "<field>": value, ...}.
 class Assets {
  public:
   explicit Assets(Runtime& runtime) : m_runtime(runtime) {}
 
+  // The instance of that name, created on first load. Throws EngineError when its stored values
+  // cannot be read or set, or when the name belongs to an instance of another type; an exception
+  // of its hooks passes on. Nothing of a failed load is kept: the next load tries again.
   template <class T>
   T& load(const std::string& name) {
     SharedAsset& a = loadAny(name, typeid(T), [] { return std::unique_ptr<SharedAsset>(new T()); });

@@ -4,7 +4,7 @@
 namespace engine {
 
 // Game time stops while paused; real time always runs. Inside physics-step calls the frame time
-// reads as the physics step.
+// reads as the physics step. Nothing here fails.
 class Time {
  public:
   float time() const { return m_time; }

@@ -11,15 +11,8 @@ namespace media {
 
 namespace {
 
-engine::Json toJson(const EventArgument& a) {
-  return std::visit(
-      [](const auto& v) -> engine::Json {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
-          return nullptr;
-        else
-          return v;
-      },
-      a);
+engine::CallArgument callArgumentOf(const EventArgument& a) {
+  return std::visit([](const auto& v) -> engine::CallArgument { return v; }, a);
 }
 
 engine::SceneObject* descendant(engine::SceneObject& root, std::string_view path) {
@@ -50,7 +43,7 @@ void callEvent(engine::SceneObject& o, const AnimationEvent& e) {
     auto m = info->methods.find(e.method);
     if (m == info->methods.end()) continue;
     rt.guarded("Animation event '" + e.method + "' on '" + o.name() + "'",
-               [&] { m->second(info->componentSelf(c), toJson(e.argument), rt); });
+               [&] { m->second(info->componentSelf(c), callArgumentOf(e.argument)); });
     return;
   }
   rt.log().write("Animation event '" + e.method + "' on '" + o.name() + "': no component has that method");

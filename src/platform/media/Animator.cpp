@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/engine/Error.h"
-#include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 
@@ -216,8 +216,7 @@ void Animator::update() {
 
   const std::string name = m_state;
   if (m_playback.advance(*state, time().deltaTime(), *this) && m_state == name) {
-    auto onError = [&](const std::exception& e) { log().exception("Animator.stateEnded handler", e); };
-    stateEnded.raiseGuarded(onError, name);
+    stateEnded.raiseGuarded([&](const auto& call) { runtime().guarded("Animator.stateEnded handler", call); }, name);
   }
 }
 

@@ -51,7 +51,8 @@ class SoundRecorder : public AudioBackend {
   std::map<VoiceId, std::size_t> m_index;
 };
 
-// The runtime's audio: `runtime.system<media::Audio>()`. Starts with the recorder.
+// The runtime's audio, installed by the app (runtime.installSystem<media::Audio>()) and found as
+// `runtime.system<media::Audio>()`. Starts with the recorder.
 class Audio : public engine::System {
  public:
   explicit Audio(engine::Runtime& runtime);

@@ -1,4 +1,4 @@
-// The media types as scene and asset data: every registered field, and the readers of the
+// The media types as scene and asset data: every registered field, and the codecs of the
 // records they hold.
 #include <functional>
 #include <string>
@@ -12,22 +12,27 @@ namespace {
 
 using engine::Json;
 using engine::LoadContext;
+using engine::SaveContext;
 
-// Reads a JSON object into a struct, field by field; unknown and missing required fields are
-// errors, and a field's error names the field.
+// Reads a JSON object into a struct, field by field, and writes it back; unknown and missing
+// required fields are errors, and a field's error names the field. Written records leave out
+// the fields that are not required and hold their defaults.
 template <class T>
 class Record {
  public:
+  using Reader = std::function<void(const Json&, T&, LoadContext*)>;
+  using Writer = std::function<Json(const T&, SaveContext*)>;
+
   explicit Record(std::string what) : m_what(std::move(what)) {}
 
   template <class F>
   Record& field(std::string name, F T::*member, bool required = false) {
     return read(
         std::move(name), [member](const Json& j, T& out, LoadContext* ctx) { engine::readField(j, out.*member, ctx); },
-        required);
+        [member](const T& in, SaveContext* ctx) { return engine::writeField(in.*member, ctx); }, required);
   }
-  Record& read(std::string name, std::function<void(const Json&, T&, LoadContext*)> reader, bool required = false) {
-    m_fields.push_back({std::move(name), std::move(reader), required});
+  Record& read(std::string name, Reader reader, Writer writer, bool required = false) {
+    m_fields.push_back({std::move(name), std::move(reader), std::move(writer), required});
     return *this;
   }
   // Runs after every field is read; throws on a record that does not hold together.
@@ -55,10 +60,21 @@ class Record {
     if (m_check) m_check(out);
   }
 
+  Json write(const T& in, SaveContext* ctx) const {
+    const T defaults{};
+    Json j = Json::object();
+    for (const Field& f : m_fields) {
+      Json value = f.writer(in, ctx);
+      if (f.required || value != f.writer(defaults, ctx)) j[f.name] = std::move(value);
+    }
+    return j;
+  }
+
  private:
   struct Field {
     std::string name;
-    std::function<void(const Json&, T&, LoadContext*)> reader;
+    Reader reader;
+    Writer writer;
     bool required;
   };
   std::string m_what;
@@ -85,7 +101,8 @@ Record<media::Keyframe> recordOf() {  // {"time": seconds, "value": [x, y, z] or
   return Record<media::Keyframe>("a key {\"time\", \"value\"}")
       .field("time", &media::Keyframe::time, true)
       .read(
-          "value", [](const Json& v, media::Keyframe& k, LoadContext* c) { readVec3OrNumber(v, k.value, c); }, true);
+          "value", [](const Json& v, media::Keyframe& k, LoadContext* c) { readVec3OrNumber(v, k.value, c); },
+          [](const media::Keyframe& k, SaveContext* c) { return engine::writeField(k.value, c); }, true);
 }
 
 template <>
@@ -126,12 +143,15 @@ Record<media::AnimatorParameter> recordOf() {  // {"name", "type", "default": bo
   return Record<media::AnimatorParameter>("a parameter {\"name\", \"type\", \"default\"}")
       .field("name", &media::AnimatorParameter::name, true)
       .field("type", &media::AnimatorParameter::type)
-      .read("default", [](const Json& v, media::AnimatorParameter& p, LoadContext* c) {
-        if (v.is_boolean())
-          p.defaultValue = v.get<bool>() ? 1.0f : 0.0f;
-        else
-          engine::readField(v, p.defaultValue, c);
-      });
+      .read(
+          "default",
+          [](const Json& v, media::AnimatorParameter& p, LoadContext* c) {
+            if (v.is_boolean())
+              p.defaultValue = v.get<bool>() ? 1.0f : 0.0f;
+            else
+              engine::readField(v, p.defaultValue, c);
+          },
+          [](const media::AnimatorParameter& p, SaveContext* c) { return engine::writeField(p.defaultValue, c); });
 }
 
 template <>
@@ -170,16 +190,21 @@ concept MediaRecord =
 
 template <class T>
 requires MediaRecord<T>
-struct engine::FieldReader<T> {
-  static void read(const Json& j, T& out, LoadContext* ctx) {
-    static const Record<T> record = recordOf<T>();
-    record(j, out, ctx);
+struct engine::FieldCodec<T> {
+  static const Record<T>& record() {
+    static const Record<T> r = recordOf<T>();
+    return r;
   }
+  static void read(const Json& j, T& out, LoadContext* ctx) { record()(j, out, ctx); }
+  static Json write(const T& in, SaveContext* ctx) { return record().write(in, ctx); }
 };
 
 // null, a boolean, a number or a text.
 template <>
-struct engine::FieldReader<media::EventArgument> {
+struct engine::FieldCodec<media::EventArgument> {
+  static Json write(const media::EventArgument& a, SaveContext*) {
+    return engine::argumentJson(std::visit([](const auto& v) -> engine::CallArgument { return v; }, a));
+  }
   static void read(const Json& j, media::EventArgument& out, LoadContext*) {
     if (j.is_null())
       out = std::monostate{};
@@ -196,7 +221,11 @@ struct engine::FieldReader<media::EventArgument> {
 
 // A number, or [min, max].
 template <>
-struct engine::FieldReader<media::Range> {
+struct engine::FieldCodec<media::Range> {
+  static Json write(const media::Range& r, SaveContext* ctx) {
+    return r.min == r.max ? engine::writeField(r.min, ctx)
+                          : Json::array({engine::floatJson(r.min), engine::floatJson(r.max)});
+  }
   static void read(const Json& j, media::Range& out, LoadContext*) {
     if (j.is_number()) {
       out.min = out.max = j.get<float>();
@@ -212,71 +241,72 @@ struct engine::FieldReader<media::Range> {
 namespace media {
 
 void registerComponents() {
-  auto& t = engine::types();
-  t.enumeration<AnimatedProperty>({{"Position", AnimatedProperty::Position},
-                                   {"Rotation", AnimatedProperty::Rotation},
-                                   {"Scale", AnimatedProperty::Scale}});
-  t.enumeration<ParameterType>({{"Bool", ParameterType::Bool},
-                                {"Trigger", ParameterType::Trigger},
-                                {"Float", ParameterType::Float},
-                                {"Int", ParameterType::Int}});
-  t.enumeration<ConditionMode>({{"If", ConditionMode::If},
-                                {"IfNot", ConditionMode::IfNot},
-                                {"Greater", ConditionMode::Greater},
-                                {"Less", ConditionMode::Less},
-                                {"Equals", ConditionMode::Equals},
-                                {"NotEqual", ConditionMode::NotEqual}});
+  engine::types().registerModule("media", [](engine::TypeRegistry& t) {
+    t.enumeration<AnimatedProperty>({{"Position", AnimatedProperty::Position},
+                                     {"Rotation", AnimatedProperty::Rotation},
+                                     {"Scale", AnimatedProperty::Scale}});
+    t.enumeration<ParameterType>({{"Bool", ParameterType::Bool},
+                                  {"Trigger", ParameterType::Trigger},
+                                  {"Float", ParameterType::Float},
+                                  {"Int", ParameterType::Int}});
+    t.enumeration<ConditionMode>({{"If", ConditionMode::If},
+                                  {"IfNot", ConditionMode::IfNot},
+                                  {"Greater", ConditionMode::Greater},
+                                  {"Less", ConditionMode::Less},
+                                  {"Equals", ConditionMode::Equals},
+                                  {"NotEqual", ConditionMode::NotEqual}});
 
-  t.asset<AudioClip>("AudioClip").field("file", &AudioClip::file);
-  t.component<AudioSource>("AudioSource")
-      .field("clip", &AudioSource::clip)
-      .field("volume", &AudioSource::volume)
-      .field("pitch", &AudioSource::pitch)
-      .field("loop", &AudioSource::loop)
-      .field("playOnAwake", &AudioSource::playOnAwake)
-      .method("Play", &AudioSource::Play)
-      .method("Stop", &AudioSource::Stop);
+    t.asset<AudioClip>("AudioClip").field("file", &AudioClip::file);
+    t.component<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .method("Play", &AudioSource::Play)
+        .method("Stop", &AudioSource::Stop);
 
-  t.component<Animation>("Animation").field("clips", &Animation::clips);
-  t.asset<AnimatorController>("AnimatorController")
-      .field("parameters", &AnimatorController::parameters)
-      .field("states", &AnimatorController::states)
-      .field("transitions", &AnimatorController::transitions)
-      .field("defaultState", &AnimatorController::defaultState);
-  t.component<Animator>("Animator").field("controller", &Animator::controller);
+    t.component<Animation>("Animation").field("clips", &Animation::clips);
+    t.asset<AnimatorController>("AnimatorController")
+        .field("parameters", &AnimatorController::parameters)
+        .field("states", &AnimatorController::states)
+        .field("transitions", &AnimatorController::transitions)
+        .field("defaultState", &AnimatorController::defaultState);
+    t.component<Animator>("Animator").field("controller", &Animator::controller);
 
-  t.component<ParticleSystem>("ParticleSystem")
-      .field("duration", &ParticleSystem::duration)
-      .field("looping", &ParticleSystem::looping)
-      .field("playOnAwake", &ParticleSystem::playOnAwake)
-      .field("maxParticles", &ParticleSystem::maxParticles)
-      .field("startLifetime", &ParticleSystem::startLifetime)
-      .field("startSpeed", &ParticleSystem::startSpeed)
-      .field("startSize", &ParticleSystem::startSize)
-      .field("startColor", &ParticleSystem::startColor)
-      .field("endColor", &ParticleSystem::endColor)
-      .field("endSize", &ParticleSystem::endSize)
-      .field("gravity", &ParticleSystem::gravity)
-      .field("rateOverTime", &ParticleSystem::rateOverTime)
-      .field("bursts", &ParticleSystem::bursts)
-      .field("shapeRadius", &ParticleSystem::shapeRadius)
-      .field("direction", &ParticleSystem::direction)
-      .field("coneAngle", &ParticleSystem::coneAngle)
-      .field("seed", &ParticleSystem::seed)
-      .method("Play", &ParticleSystem::Play)
-      .method("Stop", &ParticleSystem::Stop)
-      .method("Emit", &ParticleSystem::Emit);
+    t.component<ParticleSystem>("ParticleSystem")
+        .field("duration", &ParticleSystem::duration)
+        .field("looping", &ParticleSystem::looping)
+        .field("playOnAwake", &ParticleSystem::playOnAwake)
+        .field("maxParticles", &ParticleSystem::maxParticles)
+        .field("startLifetime", &ParticleSystem::startLifetime)
+        .field("startSpeed", &ParticleSystem::startSpeed)
+        .field("startSize", &ParticleSystem::startSize)
+        .field("startColor", &ParticleSystem::startColor)
+        .field("endColor", &ParticleSystem::endColor)
+        .field("endSize", &ParticleSystem::endSize)
+        .field("gravity", &ParticleSystem::gravity)
+        .field("rateOverTime", &ParticleSystem::rateOverTime)
+        .field("bursts", &ParticleSystem::bursts)
+        .field("shapeRadius", &ParticleSystem::shapeRadius)
+        .field("direction", &ParticleSystem::direction)
+        .field("coneAngle", &ParticleSystem::coneAngle)
+        .field("seed", &ParticleSystem::seed)
+        .method("Play", &ParticleSystem::Play)
+        .method("Stop", &ParticleSystem::Stop)
+        .method("Emit", &ParticleSystem::Emit);
 
-  t.asset<VideoClip>("VideoClip")
-      .field("length", &VideoClip::length)
-      .field("frameRate", &VideoClip::frameRate)
-      .field("frames", &VideoClip::frames);
-  t.component<VideoPlayer>("VideoPlayer")
-      .field("clip", &VideoPlayer::clip)
-      .field("isLooping", &VideoPlayer::isLooping)
-      .method("Play", &VideoPlayer::Play)
-      .method("Pause", &VideoPlayer::Pause)
-      .method("Stop", &VideoPlayer::Stop);
+    t.asset<VideoClip>("VideoClip")
+        .field("length", &VideoClip::length)
+        .field("frameRate", &VideoClip::frameRate)
+        .field("frames", &VideoClip::frames);
+    t.component<VideoPlayer>("VideoPlayer")
+        .field("clip", &VideoPlayer::clip)
+        .field("isLooping", &VideoPlayer::isLooping)
+        .method("Play", &VideoPlayer::Play)
+        .method("Pause", &VideoPlayer::Pause)
+        .method("Stop", &VideoPlayer::Stop);
+  });
 }
 
 }  // namespace media

@@ -7,7 +7,7 @@
 
 namespace physics {
 
-// Registers the physics components with engine::types().
+// Registers the physics components with engine::types() (once; later calls do nothing).
 void registerComponents();
 
 }  // namespace physics

@@ -1,5 +1,7 @@
 #pragma once
-// The physics world: one per runtime (runtime.system<physics::World>()). Each physics step it
+// The physics world: one per runtime, installed by the app (runtime.installSystem<physics::World>())
+// and found as runtime.system<physics::World>(); colliders and bodies enabled in a runtime without
+// it fail with the engine's error. Each physics step it
 // carries out the body moves requested since the last step, runs the simulation, then reports
 // trigger overlaps: entry on the first step of an overlap, stay on each later step, exit on the
 // first step without it, to the components of both objects. A collider that leaves the world
@@ -73,7 +75,7 @@ class World : public engine::System {
   std::unique_ptr<Impl> m_impl;
 };
 
-// The runtime's physics world raycast.
+// The runtime's physics world raycast; throws engine::EngineError when the runtime has no world.
 bool raycast(engine::Runtime& runtime, engine::Vec3 origin, engine::Vec3 direction, RaycastHit& hit,
              float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = kAllLayers);
 

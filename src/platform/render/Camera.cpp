@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/render/RenderPipeline.h"
-
 namespace render {
 
 using engine::Vec3;
@@ -61,7 +59,5 @@ Camera* Camera::main(engine::Runtime& runtime) {
   }
   return first;
 }
-
-void Camera::onEnable() { runtime().system<RenderPipeline>(); }
 
 }  // namespace render

@@ -42,9 +42,6 @@ class Camera : public engine::Component {
   static Camera* main(engine::Runtime& runtime);
   // Active, enabled cameras by increasing depth (creation order among equals).
   static std::vector<Camera*> allCameras(engine::Runtime& runtime);
-
- protected:
-  void onEnable() override;
 };
 
 // The live camera picture drawn behind a camera's scene in the game view, shown upright on the

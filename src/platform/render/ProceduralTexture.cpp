@@ -189,13 +189,30 @@ std::unique_ptr<Texture2D> ProceduralTexture::generate() const {
   return image;
 }
 
+namespace {
+
+struct PatternName {
+  const char* name;
+  TexturePattern pattern;
+};
+constexpr PatternName kPatternNames[] = {{"wood", TexturePattern::Wood},
+                                         {"tiles", TexturePattern::Tiles},
+                                         {"carpet", TexturePattern::Carpet},
+                                         {"concrete", TexturePattern::Concrete},
+                                         {"checker", TexturePattern::Checker}};
+
+}  // namespace
+
 TexturePattern texturePatternNamed(const std::string& name) {
-  if (name == "wood") return TexturePattern::Wood;
-  if (name == "tiles") return TexturePattern::Tiles;
-  if (name == "carpet") return TexturePattern::Carpet;
-  if (name == "concrete") return TexturePattern::Concrete;
-  if (name == "checker") return TexturePattern::Checker;
+  for (const PatternName& p : kPatternNames)
+    if (name == p.name) return p.pattern;
   throw engine::EngineError("unknown texture pattern \"" + name + "\" (wood, tiles, carpet, concrete or checker)");
+}
+
+std::string texturePatternName(TexturePattern pattern) {
+  for (const PatternName& p : kPatternNames)
+    if (pattern == p.pattern) return p.name;
+  throw engine::EngineError("a texture pattern without a name (" + std::to_string(static_cast<int>(pattern)) + ")");
 }
 
 }  // namespace render

@@ -29,5 +29,7 @@ struct ProceduralTexture {
 
 // "wood", "tiles", "carpet", "concrete", "checker"; throws an engine error on other names.
 TexturePattern texturePatternNamed(const std::string& name);
+// The name of a pattern, as data spells it.
+std::string texturePatternName(TexturePattern pattern);
 
 }  // namespace render

@@ -1,7 +1,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Types.h"
-#include "platform/render/JsonReaders.h"
 #include "platform/render/Render.h"
+#include "platform/render/RenderJson.h"
 
 namespace {
 
@@ -12,43 +12,47 @@ std::filesystem::path assetsDirOf(engine::LoadContext* ctx) {
 }  // namespace
 
 template <>
-struct engine::FieldReader<render::MeshDescription> {
+struct engine::FieldCodec<render::MeshDescription> {
   static void read(const Json& j, render::MeshDescription& out, LoadContext* ctx) {
     out = render::meshFromJson(j, assetsDirOf(ctx));
   }
+  static Json write(const render::MeshDescription& mesh, SaveContext*) { return render::meshJson(mesh); }
 };
 template <>
-struct engine::FieldReader<render::SurfaceMaterial> {
+struct engine::FieldCodec<render::SurfaceMaterial> {
   static void read(const Json& j, render::SurfaceMaterial& out, LoadContext* ctx) {
     out = render::materialFromJson(j, assetsDirOf(ctx));
   }
+  static Json write(const render::SurfaceMaterial& material, SaveContext*) { return render::materialJson(material); }
 };
 template <>
-struct engine::FieldReader<render::CameraIntrinsics> {
+struct engine::FieldCodec<render::CameraIntrinsics> {
   static void read(const Json& j, render::CameraIntrinsics& out, LoadContext*) { out = render::intrinsicsFromJson(j); }
+  static Json write(const render::CameraIntrinsics& k, SaveContext*) { return render::intrinsicsJson(k); }
 };
 
 namespace render {
 
 void registerComponents() {
-  auto& t = engine::types();
-  t.component<Camera>("Camera")
-      .field("fieldOfView", &Camera::fieldOfView)
-      .field("focalLength", &Camera::focalLength)
-      .field("sensorHeight", &Camera::sensorHeight)
-      .field("intrinsics", &Camera::intrinsics)
-      .field("nearClipPlane", &Camera::nearClipPlane)
-      .field("farClipPlane", &Camera::farClipPlane)
-      .field("depth", &Camera::depth)
-      .field("backgroundColor", &Camera::backgroundColor);
-  t.component<CameraBackground>("CameraBackground");
-  t.component<MeshRenderer>("MeshRenderer")
-      .field("mesh", &MeshRenderer::mesh)
-      .field("material", &MeshRenderer::material);
-  t.component<Light>("Light")
-      .field("color", &Light::color)
-      .field("intensity", &Light::intensity)
-      .field("ambient", &Light::ambient);
+  engine::types().registerModule("render", [](engine::TypeRegistry& t) {
+    t.component<Camera>("Camera")
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("focalLength", &Camera::focalLength)
+        .field("sensorHeight", &Camera::sensorHeight)
+        .field("intrinsics", &Camera::intrinsics)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("depth", &Camera::depth)
+        .field("backgroundColor", &Camera::backgroundColor);
+    t.component<CameraBackground>("CameraBackground");
+    t.component<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("material", &MeshRenderer::material);
+    t.component<Light>("Light")
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("ambient", &Light::ambient);
+  });
 }
 
 }  // namespace render

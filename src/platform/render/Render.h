@@ -13,7 +13,8 @@
 
 namespace render {
 
-// Registers Camera, CameraBackground, MeshRenderer and Light with engine::types().
+// Registers Camera, CameraBackground, MeshRenderer and Light with engine::types() (once; later
+// calls do nothing).
 void registerComponents();
 
 }  // namespace render

@@ -5,7 +5,7 @@ namespace render {
 void RenderPipeline::render() {
   for (Camera* camera : Camera::allCameras(m_runtime)) {
     m_beginCameraRendering.raiseGuarded(
-        [&](const std::exception& e) { m_runtime.log().exception("begin-camera-rendering handler", e); }, *camera);
+        [&](const auto& call) { m_runtime.guarded("begin-camera-rendering handler", call); }, *camera);
   }
   if (m_sink) m_runtime.guarded("drawing the frame", m_sink);
 }

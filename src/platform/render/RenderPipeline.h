@@ -2,7 +2,8 @@
 // The rendering phase of the runtime's step: for each active, enabled camera in depth order
 // the begin-camera-rendering event, then the frame sink (a window or a recorder that draws the
 // frame). Headless runs without a sink draw nothing, so steps stay cheap; pictures are made on
-// demand (ui::GameView).
+// demand (ui::GameView). Installed by the app (wreckroom::installSystems); without it cameras
+// get no begin-camera-rendering event.
 #include <functional>
 
 #include "platform/engine/Engine.h"
@@ -14,7 +15,8 @@ class RenderPipeline : public engine::System {
  public:
   explicit RenderPipeline(engine::Runtime& runtime) : m_runtime(runtime) {}
 
-  // Handlers run in their own catch; failures go to the log.
+  // Each handler runs inside the runtime's error boundary, logged as "begin-camera-rendering
+  // handler" when it fails.
   engine::Event<Camera&>& beginCameraRendering() { return m_beginCameraRendering; }
   // Called once a step after the cameras' events; none by default.
   void setFrameSink(std::function<void()> sink) { m_sink = std::move(sink); }

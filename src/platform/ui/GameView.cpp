@@ -120,7 +120,7 @@ class GameView::Pass {
       for (const GlyphQuad& g : layout.glyphs)
         rect(s, g.box, color, m_view.m_renderer.textures().get(g.atlas, render::TextureUse::Picture), g.uvMin, g.uvMax);
     } catch (const std::exception& e) {
-      m_view.warnOnce(m_runtime, std::string("UI text is not drawn: ") + e.what());
+      m_view.errorOnce(m_runtime, std::string("UI text is not drawn: ") + e.what());
     }
   }
 
@@ -132,10 +132,10 @@ class GameView::Pass {
                                                 render::TextureUse::Picture);
       }
       if (auto made = builtInSprite(name)) return m_view.m_renderer.textures().get(made, render::TextureUse::Picture);
-      m_view.warnOnce(m_runtime, "UI sprite '" + name + "' is unknown; drawn as a plain rectangle");
+      m_view.errorOnce(m_runtime, "UI sprite '" + name + "' is unknown; drawn as a plain rectangle");
     } catch (const std::exception& e) {
-      m_view.warnOnce(m_runtime,
-                      "UI sprite '" + name + "' cannot be read (" + e.what() + "); drawn as a plain rectangle");
+      m_view.errorOnce(m_runtime,
+                       "UI sprite '" + name + "' cannot be read (" + e.what() + "); drawn as a plain rectangle");
     }
     return white();
   }
@@ -173,8 +173,8 @@ GameView::GameView(render::Renderer& renderer) : m_renderer(renderer) {}
 
 GameView::~GameView() = default;
 
-void GameView::warnOnce(engine::Runtime& runtime, const std::string& message) {
-  if (m_warned.insert(message).second) runtime.log().write(message);
+void GameView::errorOnce(engine::Runtime& runtime, const std::string& message) {
+  if (m_reported.insert(message).second) runtime.log().error(message);
 }
 
 void GameView::draw(engine::Runtime& runtime, render::FrameTarget& target) {
@@ -195,7 +195,7 @@ void GameView::draw(engine::Runtime& runtime, render::FrameTarget& target) {
     try {
       m_renderer.draw(target, view, render::collectScene(runtime), {.clear = render::DrawOptions::Clear::None});
     } catch (const std::exception& e) {
-      warnOnce(runtime, std::string("the 3D scene is not drawn: ") + e.what());
+      errorOnce(runtime, std::string("the 3D scene is not drawn: ") + e.what());
     }
     cameraViewProjection = view.projectionMatrix() * view.viewMatrix();
   }
@@ -220,7 +220,7 @@ void GameView::draw(engine::Runtime& runtime, render::FrameTarget& target) {
     screen.scale = c->scaleFactor();
     pass.canvas(*c, screenProjection(runtime.screen()), screen);
   }
-  pass.labels(runtime.system<ImmediateGui>().run());
+  if (ImmediateGui* gui = runtime.findSystem<ImmediateGui>()) pass.labels(gui->run());
   render::gl::check("drawing the game view");
 }
 

@@ -5,7 +5,7 @@
 //   2. the 3D scene (every active mesh renderer) from the main camera;
 //   3. world-space canvases, hidden where the scene is in front of them;
 //   4. screen-space canvases in sorting order, each element after its parent;
-//   5. the immediate-mode labels (ui::ImmediateGui).
+//   5. the immediate-mode labels (ui::ImmediateGui, when the runtime has it installed).
 // The main camera is render::Camera::main. Layout uses the runtime's screen size; a target of
 // another size gets the view scaled to it.
 //
@@ -39,15 +39,15 @@ class GameView {
 
  private:
   class Pass;
-  // Writes `message` to the runtime's log the first time it comes up.
-  void warnOnce(engine::Runtime& runtime, const std::string& message);
+  // Writes `message` to the runtime's log as an error the first time it comes up.
+  void errorOnce(engine::Runtime& runtime, const std::string& message);
 
   render::Renderer& m_renderer;
   UiPainter m_painter;
   std::unique_ptr<Fonts> m_fonts;
   std::filesystem::path m_fontsFolder;
   std::unique_ptr<render::OffscreenTarget> m_offscreen;
-  std::set<std::string> m_warned;
+  std::set<std::string> m_reported;
 };
 
 }  // namespace ui

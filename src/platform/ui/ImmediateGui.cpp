@@ -10,7 +10,7 @@ void ImmediateGui::label(Rect rect, std::string text, const LabelStyle& style) {
 
 std::vector<GuiLabel> ImmediateGui::run() {
   m_labels.clear();
-  m_onGui.raiseGuarded([&](const std::exception& e) { m_runtime.log().exception("UI drawing handler", e); }, *this);
+  m_onGui.raiseGuarded([&](const auto& call) { m_runtime.guarded("UI drawing handler", call); }, *this);
   return std::exchange(m_labels, {});
 }
 

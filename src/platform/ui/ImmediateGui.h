@@ -3,8 +3,10 @@
 // drawn (each time a game view is drawn; not in steps that draw nothing). Label rectangles are
 // in screen pixels with the origin at the top-left corner and y down.
 //
-//   gui = &runtime().system<ui::ImmediateGui>();
-//   token = gui->onGui().add([this](ui::ImmediateGui& g) { g.label({0, 0, w, h}, text, style); });
+// Installed by the app (wreckroom::installSystems).
+//
+//   m_labels = runtime().system<ui::ImmediateGui>().onGui().add(  // a ScopedSubscription member
+//       [this](ui::ImmediateGui& g) { g.label({0, 0, w, h}, text, style); });
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ class ImmediateGui : public engine::System {
   engine::Event<ImmediateGui&>& onGui() { return m_onGui; }
   void label(Rect rect, std::string text, const LabelStyle& style = {});
 
-  // Runs the handlers, each in its own catch, and gives the labels they drew.
+  // Runs the handlers, each inside the runtime's error boundary (logged as "UI drawing handler"
+  // when one fails), and gives the labels they drew.
   std::vector<GuiLabel> run();
 
  private:

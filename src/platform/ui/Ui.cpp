@@ -31,7 +31,8 @@ std::optional<Vec2> Canvas::canvasPointAt(const render::Ray& ray) const {
   const engine::Vec3 ax{m(0, 0), m(1, 0), m(2, 0)}, ay{m(0, 1), m(1, 1), m(2, 1)};
   const engine::Vec3 normal = engine::cross(ax, ay);
   const float along = engine::dot(ray.direction, normal);
-  if (std::abs(along) < 1e-12f) return std::nullopt;
+  // Within rounding of the plane (the canvas's axes come from a rotation): along it, no point.
+  if (std::abs(along) <= 1e-6f * normal.length()) return std::nullopt;
   const float t = engine::dot(origin - ray.origin, normal) / along;
   if (t < 0) return std::nullopt;
   // Solve hit - origin = u * ax + v * ay in the plane.
@@ -96,8 +97,6 @@ bool Graphic::hit(Vec2 p) const {
   const Canvas* c = canvas();
   return raycastTarget && isActiveAndEnabled() && !(c && c->isWorldSpace()) && screenRect().contains(p);
 }
-
-void Graphic::onEnable() { runtime().system<EventSystem>(); }
 
 void Button::pointerReleased(Vec2, bool overThis) {
   if (overThis && interactable) onClick.invoke(runtime());

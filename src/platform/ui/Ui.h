@@ -97,9 +97,6 @@ class Graphic : public RectTransform {
 
   // Whether a press at `screenPoint` lands on this element.
   bool hit(engine::Vec2 screenPoint) const;
-
- protected:
-  void onEnable() override;
 };
 
 enum class TextAnchor {
@@ -132,32 +129,26 @@ class Image : public Graphic {
   std::string sprite;
 };
 
-// A UI event with handlers bound in data (called first) and handlers added in code.
+// A UI event with handlers bound in data (called first) and handlers added in code. Every
+// handler runs inside the runtime's error boundary, logged as "UI event handler" when it fails.
 template <class... Args>
 class UiEvent {
  public:
   std::vector<engine::PersistentCall> persistentCalls;
 
+  // Release the subscription to remove the handler.
   engine::Subscription addListener(std::function<void(Args...)> fn) { return m_listeners.add(std::move(fn)); }
-  void removeListener(engine::Subscription& s) { m_listeners.remove(s); }
   // Removes the handlers added in code; those bound in data stay.
   void removeAllListeners() { m_listeners.clear(); }
   std::size_t listenerCount() const { return m_listeners.size(); }
 
-  // Every handler runs in its own catch; failures go to the runtime's log.
   void invoke(engine::Runtime& runtime, Args... args) const {
-    auto onError = [&](const std::exception& e) { runtime.log().exception("UI event handler", e); };
-    for (const auto& call : persistentCalls) {
-      try {
-        call.invoke(runtime);
-      } catch (const std::exception& e) {
-        onError(e);
-      }
-    }
-    m_listeners.raiseGuarded(onError, args...);
+    for (const auto& call : persistentCalls) runtime.guarded(kWhere, [&] { call.invoke(runtime); });
+    m_listeners.raiseGuarded([&](const auto& handler) { runtime.guarded(kWhere, handler); }, args...);
   }
 
  private:
+  static constexpr const char* kWhere = "UI event handler";
   engine::Event<Args...> m_listeners;
 };
 
@@ -214,7 +205,8 @@ class Dropdown : public Selectable {
   int m_value = 0;
 };
 
-// Turns pointer input into presses, drags, clicks and the selected control.
+// Turns pointer input into presses, drags, clicks and the selected control; installed by the app
+// (runtime.installSystem<ui::EventSystem>()). Without it the UI gets no input.
 class EventSystem : public engine::System {
  public:
   explicit EventSystem(engine::Runtime& runtime) : m_runtime(runtime) {}
@@ -235,15 +227,7 @@ class EventSystem : public engine::System {
 // Screen point at the centre of an element: where a player would tap it.
 engine::Vec2 tapPoint(const Graphic& g);
 
-// Registers the UI components with engine::types().
+// Registers the UI components with engine::types() (once; later calls do nothing).
 void registerComponents();
 
 }  // namespace ui
-
-template <class... Args>
-struct engine::FieldReader<ui::UiEvent<Args...>> {
-  // A list of calls bound in data.
-  static void read(const engine::Json& j, ui::UiEvent<Args...>& out, engine::LoadContext* ctx) {
-    engine::readField(j, out.persistentCalls, ctx);
-  }
-};

@@ -32,7 +32,8 @@ class RowNumbers : public sim::FrameSource {
 
 TEST_F(ArTest, ThirtyCameraFramesASecondOfGameTime) {
   std::vector<double> stamps;
-  auto sub = cameraManager->frameReceived.add([&](const ar::ArCameraFrameEventArgs& e) { stamps.push_back(e.timestamp); });
+  auto sub =
+      cameraManager->frameReceived.add([&](const ar::ArCameraFrameEventArgs& e) { stamps.push_back(e.timestamp); });
   run(1.0f);
   EXPECT_NEAR(static_cast<double>(stamps.size()), 30, 1);
   for (std::size_t i = 1; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i] - stamps[i - 1], 1.0 / 30, 1e-3);
@@ -40,7 +41,7 @@ TEST_F(ArTest, ThirtyCameraFramesASecondOfGameTime) {
   const auto before = stamps.size();
   run(0.2f);
   EXPECT_EQ(stamps.size(), before) << "no frames reported while the camera manager is off";
-  cameraManager->frameReceived.remove(sub);
+  sub.release();
 }
 
 TEST_F(ArTest, ThePictureIsDrawnOnlyWhenAcquiredAndOncePerFrame) {
@@ -76,7 +77,7 @@ TEST_F(ArTest, ThePictureIsDrawnOnlyWhenAcquiredAndOncePerFrame) {
   EXPECT_EQ(texture[0], 479 % 256) << "the picture's last stored row is the camera's top row";
   EXPECT_EQ(texture[1], 479 / 256);
   EXPECT_EQ(texture[(479u * 640u) * 4u], 0);
-  cameraManager->frameReceived.remove(sub);
+  sub.release();
   room->setFrameSource(nullptr);
 }
 

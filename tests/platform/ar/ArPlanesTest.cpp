@@ -50,7 +50,7 @@ TEST_F(ArTest, PlanesAppearAndGrowAsTheViewSweepsTheFloor) {
                                std::numeric_limits<float>::infinity(), 1 << 21));
   EXPECT_EQ(hit.object, &plane.object());
   EXPECT_NEAR(hit.point.y, plane.center().y, 0.01f);
-  planes->planesChanged.remove(watch);
+  watch.release();
 }
 
 TEST_F(ArTest, RaycastsHitPlanesInsideTheirBoundaryOnly) {

@@ -25,6 +25,9 @@ class ArTest : public ::testing::Test {
   explicit ArTest(sim::RoomDescription description = simtest::bareRoom()) {
     physics::registerComponents();
     ar::registerComponents();
+    // The planes' colliders need the physics world; the AR update comes after it, as in the game.
+    rt.installSystem<physics::World>();
+    rt.installSystem<ar::ArSystem>();
     rt.screen().width = 1080;
     rt.screen().height = 2340;
     rt.screen().orientation = engine::ScreenOrientation::Portrait;

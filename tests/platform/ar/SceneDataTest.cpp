@@ -3,6 +3,7 @@
 
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
 #include "platform/physics/Physics.h"
 
 namespace {
@@ -11,7 +12,7 @@ TEST(ArSceneData, ComponentsAndTheirReferencesComeFromData) {
   physics::registerComponents();
   ar::registerComponents();
   engine::Runtime rt{engine::RuntimeOptions{.assetsDir = WRECKROOM_ASSETS_DIR}};
-  const auto objects = engine::Json::parse(R"([
+  rt.sceneData().buildFromText(R"([
     {"name": "AR Session", "components": [{"type": "ArSession"}]},
     {"name": "AR Session Origin", "scale": [100, 100, 100],
      "components": [
@@ -22,8 +23,8 @@ TEST(ArSceneData, ComponentsAndTheirReferencesComeFromData) {
      ],
      "children": [{"name": "AR Camera",
                    "components": [{"type": "ArCameraManager"}, {"type": "ArOcclusionManager", "enabled": false}]}]}
-  ])");
-  rt.buildFromData(objects, nullptr, "test");
+  ])",
+                               nullptr, "test");
   auto* origin = rt.findObjectOfType<ar::ArSessionOrigin>();
   ASSERT_TRUE(origin);
   EXPECT_EQ(origin->camera.getOrNull(), rt.find("AR Session Origin/AR Camera"));

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "DestructionTestSupport.h"
+#include "platform/engine/SceneData.h"
 
 namespace destructiontest {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(DestructionTest, AnchorsFromDataDecideWhatStaysConnected) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    engine::SceneObject* o = rt.buildFromData(bridge(row.anchors), nullptr, "bridge").at(0);
+    engine::SceneObject* o = rt.sceneData().build(bridge(row.anchors), nullptr, "bridge").at(0);
     Wall w{o, o->getComponent<destruction::Connectivity>(), {}};
     ASSERT_EQ(w.connectivity->chunkCount(), 4);
     std::vector<physics::Rigidbody*> right;
@@ -149,7 +150,7 @@ TEST_F(DestructionTest, AnchorsFromDataDecideWhatStaysConnected) {
     steps(1);
   }
 
-  engine::SceneObject* o = rt.buildFromData(bridge({"Sign"}), nullptr, "bridge").at(0);
+  engine::SceneObject* o = rt.sceneData().build(bridge({"Sign"}), nullptr, "bridge").at(0);
   EXPECT_TRUE(rt.log().contains("an anchor of 'Bridge' is not one of its chunks"));
   EXPECT_EQ(o->getComponent<destruction::Connectivity>()->chunkCount(), 0);
   EXPECT_EQ(o->getComponent<destruction::Connectivity>()->integrity(), 100);

@@ -98,6 +98,7 @@ class DestructionTest : public ::testing::Test {
   DestructionTest() {
     physics::registerComponents();
     destruction::registerComponents();
+    rt.installSystem<physics::World>();
   }
 
   physics::World& world() { return rt.system<physics::World>(); }

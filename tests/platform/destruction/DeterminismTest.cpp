@@ -11,7 +11,7 @@ using engine::Vec3;
 // beside it; every body's position after two seconds.
 std::vector<Vec3> play(int seed) {
   engine::Runtime rt{engine::RuntimeOptions{}};
-  rt.system<physics::World>().setGravity({0, -kCentimetreGravity, 0});
+  rt.installSystem<physics::World>().setGravity({0, -kCentimetreGravity, 0});
   buildFloor(rt);
   Wall w = buildWall(rt, 6, 4);
   w.connectivity->linkStrength = 100;

@@ -2,10 +2,8 @@
 // Shared pieces of the engine tests: a runtime over the fixture data, a journal of lifecycle
 // calls and a few component and asset types that data can name.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +12,9 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
+#include "platform/engine/Types.h"
+#include "support/TempDir.h"
 
 namespace enginetest {
 
@@ -44,7 +45,7 @@ class Probe : public engine::Component {
   void fixedUpdate() override { hook("fixedUpdate"); }
   void lateUpdate() override { hook("lateUpdate"); }
   void onTriggerEnter(engine::Component&) override { hook("onTriggerEnter"); }
-  void onDestroy() override { hook("onDestroy"); }
+  void onDestroyed() override { hook("onDestroyed"); }
 
  private:
   void hook(const std::string& name) {
@@ -107,21 +108,18 @@ class Holder : public engine::Component {
 };
 
 inline void registerTestTypes() {
-  static const bool done = [] {
-    engine::types().component<Probe>("Probe");
-    engine::types()
-        .component<Marker>("Marker")
+  engine::types().registerModule("engine tests", [](engine::TypeRegistry& t) {
+    t.component<Probe>("Probe");
+    t.component<Marker>("Marker")
         .field("value", &Marker::value)
         .method("bump", &Marker::bump)
         .method("reset", &Marker::reset);
-    engine::types().enumeration<Mode>({{"Off", Mode::Off}, {"Slow", Mode::Slow}, {"Fast", Mode::Fast}});
-    engine::types()
-        .asset<Settings>("Settings")
+    t.enumeration<Mode>({{"Off", Mode::Off}, {"Slow", Mode::Slow}, {"Fast", Mode::Fast}});
+    t.asset<Settings>("Settings")
         .field("level", &Settings::level)
         .field("title", &Settings::title)
         .field("speeds", &Settings::speeds);
-    engine::types()
-        .component<Holder>("Holder")
+    t.component<Holder>("Holder")
         .field("flag", &Holder::flag)
         .field("count", &Holder::count)
         .field("speed", &Holder::speed)
@@ -140,27 +138,13 @@ inline void registerTestTypes() {
         .field("spawn", &Holder::spawn)
         .field("settings", &Holder::settings)
         .field("onClick", &Holder::onClick);
-    return true;
-  }();
-  (void)done;
-}
-
-inline std::filesystem::path freshTempDir() {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("wreckroom-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  return dir;
+  });
 }
 
 // A runtime over tests/platform/engine/data with a private persistent folder.
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() : m_persistent(freshTempDir()), rt(options(m_persistent)) { journal().clear(); }
-  ~EngineTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_persistent, ec);
-  }
+  EngineTest() : rt(options(m_persistent.path())) { journal().clear(); }
 
   // The probe on a new object, and the journal emptied of its creation calls.
   Probe& probeOn(const std::string& name, engine::SceneObject* parent = nullptr) {
@@ -189,7 +173,7 @@ class EngineTest : public ::testing::Test {
     registerTestTypes();
     return engine::RuntimeOptions{.assetsDir = WR_ENGINE_TEST_DATA, .persistentDataDir = persistent};
   }
-  std::filesystem::path m_persistent;
+  testsupport::TempDir m_persistent;
 
  protected:
   engine::Runtime rt;

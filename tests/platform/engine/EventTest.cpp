@@ -1,4 +1,6 @@
-// Multicast events: order, tokens, changes during a dispatch, errors.
+// Multicast events: order, subscriptions, changes during a dispatch, errors.
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "EngineTestSupport.h"
@@ -8,7 +10,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(EventTest, HandlersRunInSubscriptionOrderAndATokenRemovesExactlyOne) {
+TEST(EventTest, HandlersRunInSubscriptionOrderAndASubscriptionReleasesExactlyItsOwn) {
   engine::Event<int> ev;
   Lines calls;
   auto same = [&](int v) { calls.push_back("same " + std::to_string(v)); };
@@ -20,42 +22,81 @@ TEST(EventTest, HandlersRunInSubscriptionOrderAndATokenRemovesExactlyOne) {
   ev.raise(1);
   EXPECT_EQ(calls, (Lines{"same 1", "other 1", "same 1"}));
 
-  const engine::Subscription copyOfFirst = first;
-  ev.remove(first);
+  engine::Subscription copyOfFirst = first;
+  first.release();
   EXPECT_FALSE(first);
+  EXPECT_FALSE(copyOfFirst);  // a copy names the same subscription
   calls.clear();
   ev.raise(2);
   EXPECT_EQ(calls, (Lines{"other 2", "same 2"}));
 
-  // Removing again, through the emptied token or a copy of it, takes nothing else away.
-  engine::Subscription again = copyOfFirst;
-  ev.remove(again);
-  ev.remove(first);
+  // Releasing again, through the token or its copy, takes nothing else away.
+  copyOfFirst.release();
+  first.release();
   calls.clear();
   ev.raise(3);
   EXPECT_EQ(calls, (Lines{"other 3", "same 3"}));
   EXPECT_EQ(ev.size(), 2u);
 }
 
-TEST(EventTest, SubscribingOrUnsubscribingDuringADispatchDoesNotDisturbIt) {
+TEST(EventTest, ASubscriptionNeverReachesAnotherEvent) {
+  // Both events number their first handler alike: a token that carried only the number could
+  // remove the other event's handler.
+  engine::Event<> a, b;
+  Lines calls;
+  engine::Subscription fromA = a.add([&] { calls.push_back("a"); });
+  engine::Subscription fromB = b.add([&] { calls.push_back("b"); });
+  fromA.release();
+  a.raise();
+  b.raise();
+  EXPECT_EQ(calls, Lines{"b"});
+  EXPECT_TRUE(fromB);
+
+  // A subscription that outlives its event is released safely.
+  std::optional<engine::Event<>> shortLived(std::in_place);
+  engine::Subscription orphan = shortLived->add([] {});
+  shortLived.reset();
+  EXPECT_FALSE(orphan);
+  orphan.release();
+}
+
+TEST(EventTest, AHandlerReleasedDuringADispatchIsNotCalledAndOneAddedWaitsForTheNext) {
   engine::Event<> ev;
   Lines calls;
   engine::Subscription first, second, third, late;
   first = ev.add([&] {
     calls.push_back("first");
-    ev.remove(second);
-    ev.remove(first);  // itself, while running
+    second.release();  // not called any more, not even in this dispatch
+    first.release();   // itself, while running
     late = ev.add([&] { calls.push_back("late"); });
   });
   second = ev.add([&] { calls.push_back("second"); });
   third = ev.add([&] { calls.push_back("third"); });
 
-  // A dispatch runs over the handlers as they stood when it began.
   ev.raise();
-  EXPECT_EQ(calls, (Lines{"first", "second", "third"}));
+  EXPECT_EQ(calls, (Lines{"first", "third"}));
   calls.clear();
   ev.raise();
   EXPECT_EQ(calls, (Lines{"third", "late"}));
+}
+
+TEST(EventTest, AScopedSubscriptionReleasesWhenDestroyedOrReplacedAndMovesWithItsHandler) {
+  engine::Event<> ev;
+  int firstCalls = 0, secondCalls = 0;
+  {
+    engine::ScopedSubscription scoped = ev.add([&] { ++firstCalls; });
+    engine::ScopedSubscription moved = std::move(scoped);
+    EXPECT_FALSE(scoped);
+    ev.raise();
+    EXPECT_EQ(firstCalls, 1);
+    moved = ev.add([&] { ++secondCalls; });  // the first handler goes
+    ev.raise();
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 1);
+  }
+  EXPECT_TRUE(ev.empty());
+  ev.raise();
+  EXPECT_EQ(secondCalls, 1);
 }
 
 TEST(EventTest, RaisePassesAnErrorOnWhileAGuardedDispatchReachesEveryHandler) {
@@ -63,18 +104,27 @@ TEST(EventTest, RaisePassesAnErrorOnWhileAGuardedDispatchReachesEveryHandler) {
   Lines calls, errors;
   ev.add([&] { calls.push_back("a"); });
   ev.add([] { throw std::runtime_error("bad handler"); });
-  ev.add([&] { calls.push_back("c"); });
+  ev.add([] { throw 42; });  // not a std::exception
+  ev.add([&] { calls.push_back("d"); });
 
   EXPECT_THROW(ev.raise(), std::runtime_error);
   EXPECT_EQ(calls, (Lines{"a"}));
 
   calls.clear();
-  ev.raiseGuarded([&](const std::exception& e) { errors.push_back(e.what()); });
-  EXPECT_EQ(calls, (Lines{"a", "c"}));
-  EXPECT_EQ(errors, (Lines{"bad handler"}));
+  ev.raiseGuarded([&](const auto& handler) {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      errors.push_back(e.what());
+    } catch (...) {
+      errors.push_back("other");
+    }
+  });
+  EXPECT_EQ(calls, (Lines{"a", "d"}));
+  EXPECT_EQ(errors, (Lines{"bad handler", "other"}));
 }
 
-// Subscribes a lambda when enabled and removes it when disabled, as game components do.
+// Subscribes a lambda when enabled and releases it when disabled, as game components do.
 class Listener : public engine::Component {
  public:
   engine::Event<int>* source = nullptr;
@@ -84,15 +134,15 @@ class Listener : public engine::Component {
   void onEnable() override {
     m_subscription = source->add([this](int v) { received += v; });
   }
-  void onDisable() override { source->remove(m_subscription); }
+  void onDisable() override { m_subscription.release(); }
 
  private:
-  engine::Subscription m_subscription;
+  engine::ScopedSubscription m_subscription;
 };
 
 using EventComponentTest = EngineTest;
 
-TEST_F(EventComponentTest, SubscribeWhenEnabledAndUnsubscribeWhenDisabledLeavesOneHandler) {
+TEST_F(EventComponentTest, SubscribeWhenEnabledAndReleaseWhenDisabledLeavesOneHandler) {
   engine::Event<int> ev;
   engine::SceneObject& o = rt.createObject("Listener");
   o.setActive(false);
@@ -115,9 +165,34 @@ TEST_F(EventComponentTest, SubscribeWhenEnabledAndUnsubscribeWhenDisabledLeavesO
   EXPECT_EQ(a.received, 1);
   EXPECT_EQ(b.received, 1);
 
+  // The handlers go at the removal request: a dispatch right after it reaches nobody.
   o.destroy();
-  rt.step(0);
   EXPECT_TRUE(ev.empty());
+  ev.raise(1);
+  EXPECT_EQ(a.received, 1);
+  EXPECT_EQ(b.received, 1);
+  rt.step(0);
+}
+
+TEST_F(EventComponentTest, ASubscriberRemovedByAnEarlierHandlerOfTheSameDispatchIsNotCalled) {
+  engine::Event<int> ev;
+  engine::SceneObject& o = rt.createObject("Listener");
+  o.setActive(false);
+  engine::ScopedSubscription remover = ev.add([&](int) { o.destroy(); });
+  Listener& listener = o.addComponent<Listener>();
+  listener.source = &ev;
+  o.setActive(true);  // subscribed after the remover
+  ev.raise(5);
+  EXPECT_EQ(listener.received, 0);
+  rt.step(0);
+}
+
+TEST_F(EventComponentTest, TheRuntimeBoundaryLogsEveryKindOfFailureAsAnError) {
+  EXPECT_TRUE(rt.guarded("fine", [] {}));
+  EXPECT_FALSE(rt.guarded("standard", [] { throw std::runtime_error("went wrong"); }));
+  EXPECT_FALSE(rt.guarded([] { return std::string("computed"); }, [] { throw 7; }));
+  EXPECT_EQ(rt.log().lines(), (Lines{"standard: went wrong", "computed: unknown exception"}));
+  EXPECT_EQ(rt.log().kinds(), (std::vector<engine::LogKind>{engine::LogKind::Error, engine::LogKind::Error}));
 }
 
 }  // namespace

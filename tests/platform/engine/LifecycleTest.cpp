@@ -42,17 +42,17 @@ TEST_F(LifecycleTest, ComponentCreatedSwitchedOffStartsOnlyAfterItIsFirstSwitche
        [](Probe& p) { p.object().parent()->setActive(true); }},
       {"disabled in data",
        [&]() -> Probe& {
-         auto roots = rt.buildFromData(engine::Json::parse(R"([{"name": "P",
-             "components": [{"type": "Probe", "enabled": false}]}])"),
-                                       nullptr, "test data");
+         auto roots = rt.sceneData().buildFromText(R"([{"name": "P",
+             "components": [{"type": "Probe", "enabled": false}]}])",
+                                                   nullptr, "test data");
          return *roots.at(0)->getComponent<Probe>();
        },
        [](Probe& p) { p.setEnabled(true); }},
       {"inactive in data",
        [&]() -> Probe& {
-         auto roots = rt.buildFromData(engine::Json::parse(R"([{"name": "P", "active": false,
-             "components": [{"type": "Probe"}]}])"),
-                                       nullptr, "test data");
+         auto roots = rt.sceneData().buildFromText(R"([{"name": "P", "active": false,
+             "components": [{"type": "Probe"}]}])",
+                                                   nullptr, "test data");
          return *roots.at(0)->getComponent<Probe>();
        },
        [](Probe& p) { p.object().setActive(true); }},
@@ -125,7 +125,7 @@ TEST_F(LifecycleTest, ActivationOfAnObjectReachesTheComponentsBelowIt) {
   EXPECT_TRUE(off.isActiveAndEnabled());
 }
 
-TEST_F(LifecycleTest, RemovalReadsAsNoneAtOnceAndIsCarriedOutAtTheEndOfTheStep) {
+TEST_F(LifecycleTest, RemovalReadsAsNoneAndDisablesAtOnceAndIsCarriedOutAtTheEndOfTheStep) {
   Probe& killer = probeOn("Killer");
   Probe& victim = probeOn("Victim");
   Probe& inner = probeOn("Inner", &victim.object());
@@ -151,11 +151,14 @@ TEST_F(LifecycleTest, RemovalReadsAsNoneAtOnceAndIsCarriedOutAtTheEndOfTheStep) 
   const Lines lines = takeJournal();
   EXPECT_EQ(only(lines, {"Killer.", "Bystander."}),
             (Lines{"Killer.update", "Bystander.update", "Killer.lateUpdate", "Bystander.lateUpdate"}));
-  // No per-frame call reaches a removed object; each is disabled, then destroyed, after the late calls.
-  EXPECT_EQ(only(lines, {"Victim."}), (Lines{"Victim.onDisable", "Victim.onDestroy"}));
-  EXPECT_EQ(only(lines, {"Inner."}), (Lines{"Inner.onDisable", "Inner.onDestroy"}));
-  EXPECT_GT(indexOf(lines, "Victim.onDisable"), indexOf(lines, "Bystander.lateUpdate"));
-  EXPECT_GT(indexOf(lines, "Inner.onDisable"), indexOf(lines, "Bystander.lateUpdate"));
+  // No per-frame call reaches a removed object: each is disabled at the request, in the killer's
+  // update, and destroyed after the late calls.
+  EXPECT_EQ(only(lines, {"Victim."}), (Lines{"Victim.onDisable", "Victim.onDestroyed"}));
+  EXPECT_EQ(only(lines, {"Inner."}), (Lines{"Inner.onDisable", "Inner.onDestroyed"}));
+  EXPECT_EQ(indexOf(lines, "Victim.onDisable"), indexOf(lines, "Killer.update") + 1);
+  EXPECT_EQ(indexOf(lines, "Inner.onDisable"), indexOf(lines, "Killer.update") + 2);
+  EXPECT_GT(indexOf(lines, "Victim.onDestroyed"), indexOf(lines, "Bystander.lateUpdate"));
+  EXPECT_GT(indexOf(lines, "Inner.onDestroyed"), indexOf(lines, "Bystander.lateUpdate"));
   EXPECT_EQ(objectNames(), (Lines{"Killer", "Bystander"}));
   EXPECT_TRUE(killer.object().children().empty());
   // The objects are gone now; their references still answer safely.
@@ -167,7 +170,7 @@ TEST_F(LifecycleTest, RemovalCases) {
   struct Case {
     const char* name;
     std::function<void()> request;  // after one step, before the next
-    Lines expected;                 // journal of the next step
+    Lines expected;                 // journal of the request and the next step
     Lines remaining;                // objects left afterwards
   };
   const Case cases[] = {
@@ -181,7 +184,7 @@ TEST_F(LifecycleTest, RemovalCases) {
          EXPECT_EQ(rt.findObjectOfType<Probe>(true), nullptr);
          EXPECT_EQ(rt.find("Keep"), &p.object());
        },
-       {"Keep.onDisable", "Keep.onDestroy"},
+       {"Keep.onDisable", "Keep.onDestroyed"},
        {"Keep"}},
       {"inactive object: never enabled, so only destroyed",
        [&] {
@@ -191,31 +194,31 @@ TEST_F(LifecycleTest, RemovalCases) {
          takeJournal();
          p.object().destroy();
        },
-       {"Sleeper.onDestroy"},
+       {"Sleeper.onDestroyed"},
        {}},
       {"removal requested while tearing down",
        [&] {
          Probe& first = probeOn("First");
          Probe& second = probeOn("Second");
-         first.actions["onDestroy"] = [&second](Probe&) { second.object().destroy(); };
+         first.actions["onDestroyed"] = [&second](Probe&) { second.object().destroy(); };
          rt.step(0);
          takeJournal();
          first.object().destroy();
        },
-       {"Second.update", "Second.lateUpdate", "First.onDisable", "First.onDestroy", "Second.onDisable",
-        "Second.onDestroy"},
+       {"First.onDisable", "Second.update", "Second.lateUpdate", "First.onDestroyed", "Second.onDisable",
+        "Second.onDestroyed"},
        {}},
       {"component removal requested while tearing down a component",
        [&] {
          Probe& first = probeOn("First");
          Probe& second = probeOn("Second");
-         first.actions["onDestroy"] = [&second](Probe&) { second.destroy(); };
+         first.actions["onDestroyed"] = [&second](Probe&) { second.destroy(); };
          rt.step(0);
          takeJournal();
          first.destroy();
        },
-       {"Second.update", "Second.lateUpdate", "First.onDisable", "First.onDestroy", "Second.onDisable",
-        "Second.onDestroy"},
+       {"First.onDisable", "Second.update", "Second.lateUpdate", "First.onDestroyed", "Second.onDisable",
+        "Second.onDestroyed"},
        {"First", "Second"}},
       {"requested between steps",
        [&] {
@@ -224,7 +227,7 @@ TEST_F(LifecycleTest, RemovalCases) {
          takeJournal();
          p.object().destroy();
        },
-       {"Between.onDisable", "Between.onDestroy"},
+       {"Between.onDisable", "Between.onDestroyed"},
        {}},
   };
   for (const Case& c : cases) {
@@ -281,11 +284,13 @@ TEST_F(LifecycleTest, CallingThroughANoneReferenceThrowsTheEngineError) {
   EXPECT_THROW(probe->object(), engine::EngineError);
 }
 
-// Throws in the hook named by `throwIn`, either on its own or by calling through a none reference.
+// Throws in the hook named by `throwIn`: a std::exception of its own, the engine's error by calling
+// through a none reference, or something that is no std::exception at all.
 class Thrower : public engine::Component {
  public:
+  enum class How { Own, NoneRef, NotStandard };
   static inline std::string throwIn;
-  static inline bool viaNoneRef = false;
+  static inline How how = How::Own;
 
  protected:
   void awake() override { hook("awake"); }
@@ -295,34 +300,36 @@ class Thrower : public engine::Component {
   void update() override { hook("update"); }
   void fixedUpdate() override { hook("fixedUpdate"); }
   void lateUpdate() override { hook("lateUpdate"); }
-  void onDestroy() override { hook("onDestroy"); }
+  void onDestroyed() override { hook("onDestroyed"); }
 
  private:
   void hook(const std::string& name) {
     note("Thrower." + name);
     if (name != throwIn) return;
-    if (viaNoneRef) (void)engine::Ref<SceneObject>()->name();
+    if (how == How::NoneRef) (void)engine::Ref<SceneObject>()->name();
+    if (how == How::NotStandard) throw 42;
     throw std::runtime_error("boom");
   }
 };
 
 TEST_F(LifecycleTest, AnExceptionInAHookIsLoggedAndTheRestOfTheStepGoesOn) {
-  engine::types().component<Thrower>("Thrower");
+  engine::types().registerModule("thrower", [](engine::TypeRegistry& t) { t.component<Thrower>("Thrower"); });
   rt.time().setFixedDeltaTime(1.0f / 64);
-  const Lines all{"awake", "onEnable", "start", "fixedUpdate", "update", "lateUpdate", "onDisable", "onDestroy"};
+  const Lines all{"awake", "onEnable", "start", "fixedUpdate", "update", "lateUpdate", "onDisable", "onDestroyed"};
   struct Case {
     std::string hook;
-    bool viaNoneRef;
+    Thrower::How how;
     std::string logLine;
   };
   std::vector<Case> cases;
-  for (const auto& h : all) cases.push_back({h, false, "Thrower." + h + " on 'Thrower': boom"});
-  cases.push_back({"update", true, "Thrower.update on 'Thrower': reference to a removed or missing"});
+  for (const auto& h : all) cases.push_back({h, Thrower::How::Own, "Thrower." + h + " on 'Thrower': boom"});
+  cases.push_back({"update", Thrower::How::NoneRef, "Thrower.update on 'Thrower': reference to a removed or missing"});
+  cases.push_back({"update", Thrower::How::NotStandard, "Thrower.update on 'Thrower': unknown exception"});
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hook + (c.viaNoneRef ? " (none reference)" : ""));
+    SCOPED_TRACE(c.hook + " " + std::to_string(static_cast<int>(c.how)));
     Thrower::throwIn = c.hook;
-    Thrower::viaNoneRef = c.viaNoneRef;
+    Thrower::how = c.how;
     rt.log().clear();
     takeJournal();
     SceneObject& t = rt.createObject("Thrower");
@@ -336,6 +343,7 @@ TEST_F(LifecycleTest, AnExceptionInAHookIsLoggedAndTheRestOfTheStepGoesOn) {
 
     ASSERT_EQ(rt.log().lines().size(), 1u);
     EXPECT_EQ(rt.log().lines()[0].rfind(c.logLine, 0), 0u) << rt.log().lines()[0];
+    EXPECT_EQ(rt.log().kinds()[0], engine::LogKind::Error);
     // Every later call still happened, to the thrower itself and to everyone else.
     Lines expectedThrower, expectedOther;
     for (const auto& h : all) {
@@ -393,7 +401,7 @@ engine::Routine noteEveryFrame(std::string line) {
 
 TEST_F(LifecycleTest, OneStepRunsItsPhasesInOrder) {
   rt.time().setFixedDeltaTime(1.0f / 64);
-  rt.system<RecordingSystem>();
+  rt.installSystem<RecordingSystem>();
   Probe& a = probeOn("A");
   rt.keepAcrossLoads(a.object());
   Probe& b = probeOn("B");
@@ -423,12 +431,12 @@ TEST_F(LifecycleTest, OneStepRunsItsPhasesInOrder) {
   rt.step(1.0f / 64);  // A removes B and asks for a scene
   EXPECT_EQ(takeJournal(), (Lines{"A.fixedUpdate", "B.fixedUpdate", "C.fixedUpdate", "system.physicsStep",  //
                                   "system.arUpdate", "system.inputEvents",                                  //
-                                  "A.update", "C.update",                                                   //
+                                  "A.update", "B.onDisable", "C.update",                                    //
                                   "A.routine",                                                              //
                                   "A.lateUpdate", "C.lateUpdate",                                           //
                                   "system.render",                                                          //
-                                  "B.onDisable", "B.onDestroy",                                             //
-                                  "C.onDisable", "C.onDestroy",                                             //
+                                  "B.onDestroyed",                                                          //
+                                  "C.onDisable", "C.onDestroyed",                                           //
                                   "D.awake", "D.onEnable",                                                  //
                                   "sceneLoaded Order"}));
 

@@ -116,7 +116,7 @@ TEST_F(RoutineTest, ARoutineThatRemovesItsObjectEndsItAndItsOtherRoutines) {
   zombie.startRoutine(recordAfter(0.5f, "second routine"));
   for (int i = 0; i < 4; ++i) rt.step(0.25f);
   EXPECT_EQ(only(takeJournal(), {"removing", "after", "second", "Zombie.on"}),
-            (Lines{"removing", "Zombie.onDisable", "Zombie.onDestroy"}));
+            (Lines{"removing", "Zombie.onDisable", "Zombie.onDestroyed"}));
   EXPECT_TRUE(rt.objects().empty());
 }
 
@@ -221,8 +221,8 @@ TEST_F(TimeTest, PhysicsStepsFollowTheAccumulatedGameTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::Runtime local(
-        engine::RuntimeOptions{.assetsDir = WR_ENGINE_TEST_DATA, .persistentDataDir = freshTempDir()});
+    const testsupport::TempDir data;
+    engine::Runtime local(engine::RuntimeOptions{.assetsDir = WR_ENGINE_TEST_DATA, .persistentDataDir = data.path()});
     local.time().setFixedDeltaTime(kFixed);
     int steps = 0;
     local.createObject("Body").addComponent<Probe>().actions["fixedUpdate"] = [&](Probe&) { ++steps; };

@@ -46,9 +46,9 @@ TEST_F(SceneLoadTest, ASingleLoadReplacesTheSceneButKeepsObjectsKeptAcrossLoads)
 
   EXPECT_EQ(only(lines, {"Keeper."}), (Lines{"Keeper.start", "Keeper.update", "Keeper.lateUpdate"}));
   EXPECT_EQ(only(lines, {"Title."}),
-            (Lines{"Title.start", "Title.update", "Title.lateUpdate", "Title.onDisable", "Title.onDestroy"}));
+            (Lines{"Title.start", "Title.update", "Title.lateUpdate", "Title.onDisable", "Title.onDestroyed"}));
   // The button under the inactive panel was never enabled: it is only destroyed.
-  EXPECT_EQ(only(lines, {"Button."}), (Lines{"Button.onDestroy"}));
+  EXPECT_EQ(only(lines, {"Button."}), (Lines{"Button.onDestroyed"}));
   // The new scene is created, its references resolved and its pose set before any of its calls;
   // the notification comes last, once the new scene is enabled.
   const Lines newScene = only(lines, {"Board.", "LeftTurret.", "RightTurret.", "Barrel.", "sceneLoaded"});
@@ -59,7 +59,7 @@ TEST_F(SceneLoadTest, ASingleLoadReplacesTheSceneButKeepsObjectsKeptAcrossLoads)
                              "RightTurret.awake", "Barrel.awake",                         //
                              "Board.onEnable", "LeftTurret.onEnable", "Barrel.onEnable",  //
                              "sceneLoaded Level single"}));
-  EXPECT_GT(indexOf(lines, "Board.awake"), indexOf(lines, "Title.onDestroy"));
+  EXPECT_GT(indexOf(lines, "Board.awake"), indexOf(lines, "Title.onDestroyed"));
   EXPECT_TRUE(boardSeenByHandler);
 
   EXPECT_FALSE(title);
@@ -128,6 +128,11 @@ TEST_F(SceneLoadTest, BadSceneDataIsLoggedAndLeavesNothingBehind) {
       {"BrokenTemplate", "unknown type 'Nope'"},
       {"NotAList", "\"objects\" must be a list"},
       {"BadJson", "parse error"},
+      {"ArrayScene", "ArrayScene.json: a scene file is a JSON object {\"objects\": [...]}, not a list"},
+      {"UnknownSceneField", "unknown scene field 'object'"},
+      {"SelfTemplate", "template 'SelfIncluding' includes itself: SelfIncluding -> SelfIncluding"},
+      {"CycleTemplate", "template 'CycleA' includes itself: CycleA -> CycleB -> CycleA"},
+      {"TooDeep", "objects are nested deeper than 64 levels (templates included)"},
   };
   const Lines menuObjects = objectNames();
   for (const Case& c : cases) {
@@ -137,6 +142,7 @@ TEST_F(SceneLoadTest, BadSceneDataIsLoggedAndLeavesNothingBehind) {
     rt.step(0);
     rt.step(0);
     ASSERT_EQ(rt.log().lines().size(), 1u);
+    EXPECT_EQ(rt.log().kinds()[0], engine::LogKind::Error);
     const std::string& line = rt.log().lines()[0];
     EXPECT_EQ(line.rfind(std::string("Scene '") + c.scene + "' could not be loaded: ", 0), 0u) << line;
     EXPECT_NE(line.find(c.fragment), std::string::npos) << line;

@@ -2,9 +2,7 @@
 // A runtime over a private assets folder that a test fills with the files it needs, the media
 // types registered, and a component whose registered method animation events can call.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +10,10 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
+#include "platform/engine/Types.h"
 #include "platform/media/Media.h"
+#include "support/TempDir.h"
 
 namespace mediatest {
 
@@ -25,21 +26,10 @@ class Counter : public engine::Component {
 };
 
 inline void registerTypes() {
-  static const bool done = [] {
-    media::registerComponents();
-    engine::types().component<Counter>("Counter").method("bump", &Counter::bump).method("say", &Counter::say);
-    return true;
-  }();
-  (void)done;
-}
-
-inline std::filesystem::path freshTempDir() {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("wreckroom-media-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  media::registerComponents();
+  engine::types().registerModule("media tests", [](engine::TypeRegistry& t) {
+    t.component<Counter>("Counter").method("bump", &Counter::bump).method("say", &Counter::say);
+  });
 }
 
 // A sine of `seconds` at `hz`, `level` loud, at 22.05 kHz.
@@ -54,11 +44,7 @@ inline media::Pcm tone(float seconds, float hz = 440, float level = 0.5f) {
 
 class MediaTest : public ::testing::Test {
  protected:
-  MediaTest() : assets(freshTempDir()), rt(options(assets)) {}
-  ~MediaTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(assets, ec);
-  }
+  MediaTest() : assets(folder.path()), rt(options(assets)) { rt.installSystem<media::Audio>(); }
 
   // Writes a file under the assets folder.
   void writeAsset(const std::filesystem::path& relative, const std::string& text) const {
@@ -77,12 +63,13 @@ class MediaTest : public ::testing::Test {
   }
   // Builds objects from scene data written as in a scene file.
   std::vector<engine::SceneObject*> build(const char* objects) {
-    return rt.buildFromData(engine::Json::parse(objects), nullptr, "test scene");
+    return rt.sceneData().buildFromText(objects, nullptr, "test scene");
   }
   void steps(int count, float dt) {
     for (int i = 0; i < count; ++i) rt.step(dt);
   }
 
+  testsupport::TempDir folder;
   std::filesystem::path assets;
   engine::Runtime rt;
 

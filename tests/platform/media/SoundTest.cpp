@@ -290,7 +290,7 @@ TEST(Mixer, SumsVoicesAndClipsTheSum) {
 // ---- SDL output ----
 
 TEST(SdlAudioOutput, MixesPlayingVoicesIntoTheDevice) {
-  const auto folder = freshTempDir();
+  const testsupport::TempDir folder;
   const auto file = folder / "out.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -321,7 +321,6 @@ TEST(SdlAudioOutput, MixesPlayingVoicesIntoTheDevice) {
   EXPECT_GT(peak, 0.5f);  // both voices at once
   EXPECT_LE(peak, 0.76f);
   EXPECT_NEAR(latePeak, 0.25f, 0.02f);  // only the loop is left
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <string>
 
-#include "PhysicsTestSupport.h"
+#include "support/PhysicsFixture.h"
 
 namespace physicstest {
 namespace {

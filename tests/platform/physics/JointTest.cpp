@@ -2,7 +2,7 @@
 #include <limits>
 #include <string>
 
-#include "PhysicsTestSupport.h"
+#include "support/PhysicsFixture.h"
 
 namespace physicstest {
 namespace {

@@ -1,7 +1,8 @@
 #include <limits>
 #include <string>
 
-#include "PhysicsTestSupport.h"
+#include "platform/engine/SceneData.h"
+#include "support/PhysicsFixture.h"
 
 namespace physicstest {
 namespace {
@@ -183,15 +184,15 @@ TEST_F(PhysicsTest, BoundsFollowShapeScaleAndRotation) {
 }
 
 TEST_F(PhysicsTest, ComponentsAndFieldsFromData) {
-  const engine::Json data = engine::Json::parse(R"([
+  rt.sceneData().buildFromText(R"([
     {"name": "Zone",
      "components": [{"type": "BoxCollider", "center": [0, 1, 0], "size": [2, 3, 4], "isTrigger": true}]},
     {"name": "Ball", "components": [{"type": "SphereCollider", "radius": 0.25},
                                     {"type": "Rigidbody", "mass": 3, "useGravity": false, "isKinematic": true}]},
     {"name": "Bone", "components": [{"type": "CapsuleCollider", "radius": 0.1, "height": 1, "direction": "Z"},
                                     {"type": "CapsuleCollider", "direction": 0}]}
-  ])");
-  rt.buildFromData(data, nullptr, "physics test");
+  ])",
+                               nullptr, "physics test");
   auto* zone = rt.find("Zone")->getComponent<physics::BoxCollider>();
   EXPECT_EQ(zone->center, (Vec3{0, 1, 0}));
   EXPECT_EQ(zone->size, (Vec3{2, 3, 4}));
@@ -207,9 +208,10 @@ TEST_F(PhysicsTest, ComponentsAndFieldsFromData) {
   EXPECT_EQ(capsules[0]->height, 1.0f);
   EXPECT_EQ(capsules[1]->direction, physics::CapsuleDirection::X);
 
-  const engine::Json wrong =
-      engine::Json::parse(R"([{"name": "Bad", "components": [{"type": "BoxCollider", "radius": 1}]}])");
-  EXPECT_THROW(rt.buildFromData(wrong, nullptr, "physics test"), engine::EngineError);
+  EXPECT_THROW(
+      rt.sceneData().buildFromText(R"([{"name": "Bad", "components": [{"type": "BoxCollider", "radius": 1}]}])",
+                                   nullptr, "physics test"),
+      engine::EngineError);
 }
 
 }  // namespace

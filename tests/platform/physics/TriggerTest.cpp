@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PhysicsTestSupport.h"
+#include "support/PhysicsFixture.h"
 
 namespace physicstest {
 namespace {

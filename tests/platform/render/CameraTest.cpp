@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
 #include "platform/render/Render.h"
 
 namespace {
@@ -12,11 +13,14 @@ using engine::Vec3;
 
 class CameraComponent : public ::testing::Test {
  protected:
-  CameraComponent() { render::registerComponents(); }
+  CameraComponent() {
+    render::registerComponents();
+    rt.installSystem<render::RenderPipeline>();
+  }
   engine::Runtime rt{engine::RuntimeOptions{}};
 
   render::Camera& camera(const char* json) {
-    auto objects = rt.buildFromData(engine::Json::array({engine::Json::parse(json)}), nullptr, "camera test");
+    auto objects = rt.sceneData().buildFromText("[" + std::string(json) + "]", nullptr, "camera test");
     return *objects.at(0)->getComponent<render::Camera>();
   }
 };
@@ -82,8 +86,9 @@ TEST_F(CameraComponent, EachActiveCameraGetsItsBeginRenderingEventEveryStepInDep
   EXPECT_EQ(seen, twice);
   EXPECT_EQ(frames, 2);
   EXPECT_EQ(rt.log().count("begin-camera-rendering handler: handler failed"), 2u);
+  EXPECT_EQ(rt.log().count(engine::LogKind::Error), 2u);
 
-  pipeline.beginCameraRendering().remove(first);
+  first.release();
   rt.find("Main")->getComponent<render::Camera>()->setEnabled(false);
   seen.clear();
   rt.step(0.02f);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/engine/Error.h"
-#include "platform/render/JsonReaders.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ProceduralTexture.h"
+#include "platform/render/RenderJson.h"
 
 namespace {
 

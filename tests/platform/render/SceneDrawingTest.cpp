@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "GlTestSupport.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
 #include "platform/render/Png.h"
 #include "platform/render/Render.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -84,9 +85,7 @@ TEST_F(SceneDrawing, BlendedSurfacesGoOverOpaqueOnesFarthestFirstAndLeaveTheDept
 }
 
 TEST_F(SceneDrawing, TexturesComeFromPatternsFilesAndPicturesAndRepeat) {
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("wr_tex_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testsupport::TempDir dir;
   render::Texture2D file(1, 1, render::TextureFormat::RGB24);
   file.rawTextureData()[0] = 10, file.rawTextureData()[1] = 200, file.rawTextureData()[2] = 30;
   render::savePng(file, dir / "green.png");
@@ -123,13 +122,12 @@ TEST_F(SceneDrawing, TexturesComeFromPatternsFilesAndPicturesAndRepeat) {
 
   EXPECT_THROW(drawWith(dir / "missing.png"), engine::EngineError);
   EXPECT_TRUE(rendertest::near(drawWith(dir / "missing.png").at(32, 32), 255, 255, 255)) << "then drawn plain";
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SceneDrawing, MeshRenderersFromSceneDataAreDrawnAtTheirObjectsPose) {
   render::registerComponents();
   engine::Runtime runtime(engine::RuntimeOptions{});
-  runtime.buildFromData(engine::Json::parse(R"([
+  runtime.sceneData().buildFromText(R"([
     {"name": "Toy", "position": [0, 0, 100], "rotation": {"euler": [0, 30, 0]}, "components": [
       {"type": "MeshRenderer",
        "material": {"color": [1, 0, 0], "lit": false},
@@ -142,8 +140,8 @@ TEST_F(SceneDrawing, MeshRenderersFromSceneDataAreDrawnAtTheirObjectsPose) {
        "material": {"color": [0, 1, 0], "lit": false}}]},
     {"name": "Sun", "rotation": {"euler": [90, 0, 0]}, "components": [
       {"type": "Light", "intensity": 0.6, "ambient": [0.2, 0.2, 0.2]}]}
-  ])"),
-                        nullptr, "test scene");
+  ])",
+                                    nullptr, "test scene");
   const render::Scene3D scene = render::collectScene(runtime);
   ASSERT_EQ(scene.items.size(), 2u) << "the inactive object's renderer is left out";
   EXPECT_NEAR(scene.lighting.direction.y, -1, 1e-5f) << "the light shines along its object's +Z";

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "../render/GlTestSupport.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
 #include "platform/render/Render.h"
 #include "platform/ui/GameView.h"
 #include "platform/ui/ImmediateGui.h"
@@ -13,7 +16,6 @@
 
 namespace {
 
-using engine::Json;
 using engine::ScreenOrientation;
 using engine::Vec2;
 using render::Color32;
@@ -35,7 +37,7 @@ class GameViewTest : public rendertest::GlTest {
   }
 
   std::vector<engine::SceneObject*> build(const char* json) {
-    return rt.buildFromData(Json::parse(json), nullptr, "game view test");
+    return rt.sceneData().buildFromText(json, nullptr, "game view test");
   }
   rendertest::Picture picture() {
     const auto image = view->composite(rt);
@@ -180,7 +182,11 @@ TEST_F(GameViewTest, ImagesFillTheirRectangleTintedSpritesTheirShape) {
   EXPECT_EQ(p.at(140, 140), (Color32{0, 255, 255, 255}));
   EXPECT_EQ(p.at(102, 102), black) << "outside the circle";
   EXPECT_EQ(p.at(110, 310), (Color32{255, 0, 255, 255})) << "an unknown sprite: a plain rectangle";
-  EXPECT_TRUE(rt.log().contains("UI sprite 'nope' is unknown"));
+  EXPECT_EQ(rt.log().lines(engine::LogKind::Error),
+            std::vector<std::string>{"UI sprite 'nope' is unknown; drawn as a plain rectangle"})
+      << "reported once, as an error";
+  picture();
+  EXPECT_EQ(rt.log().count(engine::LogKind::Error), 1u);
 }
 
 TEST_F(GameViewTest, AWorldCanvasIsDrawnInTheSceneAndHiddenBehindWhatIsInFront) {
@@ -207,7 +213,7 @@ TEST_F(GameViewTest, ImmediateLabelsAreDrawnFromTheTopLeftOnTopOfEverything) {
   build(R"([{"name": "Canvas", "components": [{"type": "Canvas", "uiScaleMode": "ConstantPixelSize"}], "children": [
       {"name": "Panel", "components": [{"type": "Image", "anchorMax": [1, 1], "color": [1, 1, 1, 1]}]}]}])");
   const rendertest::Picture before = picture();
-  auto& gui = rt.system<ui::ImmediateGui>();
+  auto& gui = rt.installSystem<ui::ImmediateGui>();
   gui.onGui().add([](ui::ImmediateGui&) { throw engine::EngineError("no label today"); });
   gui.onGui().add([](ui::ImmediateGui& g) {
     g.label({0, 0, kWidth, kHeight * 2 / 100}, "16.7 ms (60 fps)",

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneData.h"
 #include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 
@@ -15,11 +18,12 @@ class Layout : public ::testing::Test {
   Layout() {
     render::registerComponents();
     ui::registerComponents();
+    rt.installSystem<ui::EventSystem>();
   }
   engine::Runtime rt{engine::RuntimeOptions{}};
 
   engine::SceneObject& build(const char* json) {
-    return *rt.buildFromData(engine::Json::array({engine::Json::parse(json)}), nullptr, "layout test").at(0);
+    return *rt.sceneData().buildFromText("[" + std::string(json) + "]", nullptr, "layout test").at(0);
   }
   template <class T>
   T& on(const char* name) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "RuntimeTestSupport.h"
+#include "support/TempDir.h"
 
 namespace runtime_test {
 namespace {
@@ -125,13 +126,13 @@ TEST(GpuDelegate, GivesDefaultOptionsAndNoDelegate) {
 }
 
 TEST(ModelFile, LoadsFromAPathAndReportsAMissingOne) {
-  const std::string path = ::testing::TempDir() + "/detector_model_test.tflite";
+  const testsupport::TempDir dir;
+  const std::string path = (dir / "detector_model_test.tflite").string();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(detectorFile().data()), static_cast<std::streamsize>(detectorFile().size()));
   TfLiteModel* model = TfLiteModelCreateFromFile(path.c_str());
   EXPECT_NE(model, nullptr);
   TfLiteModelDelete(model);
-  std::remove(path.c_str());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(TfLiteModelCreateFromFile("/nonexistent/model.tflite"), nullptr);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not open '/nonexistent/model.tflite'"),

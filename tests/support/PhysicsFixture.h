@@ -1,6 +1,6 @@
 #pragma once
-// A runtime with the physics components, builders for collider objects and a recorder of
-// trigger reports.
+// A runtime with the physics components and world, builders for collider objects and a recorder
+// of trigger reports.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,7 +37,10 @@ class TriggerRecorder : public engine::Component {
 
 class PhysicsTest : public ::testing::Test {
  public:
-  PhysicsTest() { physics::registerComponents(); }
+  PhysicsTest() {
+    physics::registerComponents();
+    rt.installSystem<physics::World>();
+  }
 
   engine::SceneObject& object(const std::string& name, engine::Vec3 position) {
     engine::SceneObject& o = rt.createObject(name);

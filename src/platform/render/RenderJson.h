@@ -1,7 +1,8 @@
 #pragma once
-// Meshes, materials and camera intrinsics from JSON data: the fields of the render components
-// in scene data, and the rooms of the simulated room. Unknown keys and bad values fail with an
-// engine error saying what was expected. Relative texture files resolve against `baseDir`.
+// Meshes, materials and camera intrinsics as JSON data: the fields of the render components in
+// scene data. Unknown keys and bad values fail with an engine error saying what was expected.
+// Relative texture files resolve against `baseDir`. The writers leave out what is at its default
+// and write what reads back to an equal value; texture files are written as absolute paths.
 //
 // Shape:     {"shape": "box", "size": [x, y, z]}    {"shape": "plane", "size": [x, z]}
 //            {"shape": "cylinder" | "capsule", "radius": r, "height": h, "segments": n}
@@ -27,5 +28,12 @@ MeshShape meshShapeFromJson(const engine::Json& j);
 MeshDescription meshFromJson(const engine::Json& j, const std::filesystem::path& baseDir);
 SurfaceMaterial materialFromJson(const engine::Json& j, const std::filesystem::path& baseDir);
 CameraIntrinsics intrinsicsFromJson(const engine::Json& j);
+
+engine::Json meshShapeJson(const MeshShape& shape);
+// Throws an engine error for a picture made in code, which data cannot hold.
+engine::Json meshJson(const MeshDescription& mesh);
+// Throws an engine error for a picture made in code, which data cannot hold.
+engine::Json materialJson(const SurfaceMaterial& material);
+engine::Json intrinsicsJson(const CameraIntrinsics& intrinsics);
 
 }  // namespace render

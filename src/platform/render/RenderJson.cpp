@@ -1,8 +1,11 @@
-#include "platform/render/JsonReaders.h"
+#include "platform/render/RenderJson.h"
 
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace render {
 
@@ -31,17 +34,33 @@ void readIf(const Json& j, const char* key, T& out) {
   }
 }
 
+struct ShapeName {
+  const char* name;
+  ShapeKind kind;
+};
+constexpr ShapeName kShapeNames[] = {{"box", ShapeKind::Box},           {"plane", ShapeKind::Plane},
+                                     {"cylinder", ShapeKind::Cylinder}, {"sphere", ShapeKind::Sphere},
+                                     {"capsule", ShapeKind::Capsule},   {"polygon", ShapeKind::Polygon}};
+
 ShapeKind shapeKindNamed(const Json& j) {
   const auto it = j.find("shape");
   if (it == j.end() || !it->is_string()) engine::throwFieldError(j, "a mesh with a \"shape\" name");
   const std::string name = it->get<std::string>();
-  if (name == "box") return ShapeKind::Box;
-  if (name == "plane") return ShapeKind::Plane;
-  if (name == "cylinder") return ShapeKind::Cylinder;
-  if (name == "sphere") return ShapeKind::Sphere;
-  if (name == "capsule") return ShapeKind::Capsule;
-  if (name == "polygon") return ShapeKind::Polygon;
+  for (const ShapeName& s : kShapeNames)
+    if (name == s.name) return s.kind;
   throw engine::EngineError("unknown shape \"" + name + "\" (box, plane, cylinder, sphere, capsule or polygon)");
+}
+
+const char* shapeKindName(ShapeKind kind) {
+  for (const ShapeName& s : kShapeNames)
+    if (kind == s.kind) return s.name;
+  throw engine::EngineError("a mesh shape without a name (" + std::to_string(static_cast<int>(kind)) + ")");
+}
+
+// Writes `value` under `key` unless it equals `fallback`, what reading gives when the key is absent.
+template <class T>
+void writeIf(Json& j, const char* key, const T& value, const T& fallback) {
+  if (!(value == fallback)) j[key] = engine::writeField(value, nullptr);
 }
 
 MeshShape readShape(const Json& j) {
@@ -60,6 +79,42 @@ MeshShape readShape(const Json& j) {
   readIf(j, "points", shape.points);
   shape.validate();
   return shape;
+}
+
+// The keys of a shape, inside a shape or a part's object.
+void writeShape(const MeshShape& shape, Json& j) {
+  const MeshShape fallback;
+  j["shape"] = shapeKindName(shape.kind);
+  if (shape.kind == ShapeKind::Plane)
+    writeIf(j, "size", engine::Vec2{shape.size.x, shape.size.z}, engine::Vec2{1, 1});
+  else
+    writeIf(j, "size", shape.size, fallback.size);
+  writeIf(j, "radius", shape.radius, fallback.radius);
+  writeIf(j, "height", shape.height, fallback.height);
+  writeIf(j, "segments", shape.segments, fallback.segments);
+  writeIf(j, "points", shape.points, fallback.points);
+}
+
+Json textureJson(const TextureSource& texture) {
+  struct Writer {
+    Json operator()(std::monostate) const { return nullptr; }
+    Json operator()(const ProceduralTexture& p) const {
+      const ProceduralTexture fallback;
+      Json j = {{"pattern", texturePatternName(p.pattern)}};
+      writeIf(j, "seed", p.seed, fallback.seed);
+      writeIf(j, "size", p.size, fallback.size);
+      writeIf(j, "colors", p.colors, fallback.colors);
+      return j;
+    }
+    // Absolute, so that it reads back to the same file whatever folder it was resolved against.
+    Json operator()(const std::filesystem::path& file) const {
+      return std::filesystem::absolute(file).generic_string();
+    }
+    Json operator()(const std::shared_ptr<const Texture2D>&) const {
+      throw engine::EngineError("a material with a picture made in code, which data cannot hold");
+    }
+  };
+  return std::visit(Writer{}, texture);
 }
 
 }  // namespace
@@ -132,6 +187,53 @@ CameraIntrinsics intrinsicsFromJson(const Json& j) {
     engine::throwFieldError(j, "intrinsics with positive fx, fy, width and height");
   }
   return k;
+}
+
+Json meshShapeJson(const MeshShape& shape) {
+  Json j = Json::object();
+  writeShape(shape, j);
+  return j;
+}
+
+Json meshJson(const MeshDescription& mesh) {
+  const MeshPart plain;
+  if (mesh.parts.size() == 1) {
+    const MeshPart& only = mesh.parts.front();
+    if (only.position == plain.position && only.rotation == plain.rotation && only.scale == plain.scale &&
+        !only.material)
+      return meshShapeJson(only.shape);
+  }
+  Json parts = Json::array();
+  for (const MeshPart& part : mesh.parts) {
+    Json p = Json::object();
+    writeShape(part.shape, p);
+    writeIf(p, "position", part.position, plain.position);
+    writeIf(p, "rotation", part.rotation, plain.rotation);
+    writeIf(p, "scale", part.scale, plain.scale);
+    if (part.material) p["material"] = materialJson(*part.material);
+    parts.push_back(std::move(p));
+  }
+  return {{"parts", std::move(parts)}};
+}
+
+Json materialJson(const SurfaceMaterial& material) {
+  const SurfaceMaterial fallback;
+  Json j = Json::object();
+  writeIf(j, "color", material.color, fallback.color);
+  writeIf(j, "lit", material.lit, fallback.lit);
+  writeIf(j, "transparent", material.transparent, fallback.transparent);
+  writeIf(j, "tiling", material.tiling, fallback.tiling);
+  if (Json texture = textureJson(material.texture); !texture.is_null()) j["texture"] = std::move(texture);
+  return j;
+}
+
+Json intrinsicsJson(const CameraIntrinsics& k) {
+  return {{"fx", engine::floatJson(k.fx)},
+          {"fy", engine::floatJson(k.fy)},
+          {"cx", engine::floatJson(k.cx)},
+          {"cy", engine::floatJson(k.cy)},
+          {"width", k.width},
+          {"height", k.height}};
 }
 
 }  // namespace render
