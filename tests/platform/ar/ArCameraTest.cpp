@@ -44,6 +44,20 @@ TEST_F(ArTest, ThirtyCameraFramesASecondOfGameTime) {
   sub.release();
 }
 
+TEST_F(ArTest, AFailingFrameHandlerIsLoggedAsAnErrorAndTheOthersStillRun) {
+  int failed = 0, heard = 0;
+  auto failing = cameraManager->frameReceived.add([&](const ar::ArCameraFrameEventArgs&) {
+    ++failed;
+    throw engine::EngineError("no picture today");
+  });
+  auto listening = cameraManager->frameReceived.add([&](const ar::ArCameraFrameEventArgs&) { ++heard; });
+  run(0.2f);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(heard, failed);
+  EXPECT_EQ(rt.log().count(engine::LogKind::Error), static_cast<std::size_t>(failed));
+  EXPECT_EQ(rt.log().count("ArCameraManager.frameReceived: no picture today"), static_cast<std::size_t>(failed));
+}
+
 TEST_F(ArTest, ThePictureIsDrawnOnlyWhenAcquiredAndOncePerFrame) {
   ar::ArCpuImage image;
   rt.step(artest::kFrame);
