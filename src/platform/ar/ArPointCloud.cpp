@@ -11,7 +11,8 @@ std::vector<ArPointCloud*> ArPointCloudManager::trackables() const {
   return {};
 }
 
-void ArPointCloudManager::update(engine::SceneObject& origin, TrackableId id, const std::vector<ArFeature>& features) {
+void ArPointCloudManager::showFeatures(engine::SceneObject& origin, TrackableId id,
+                                       const std::vector<ArFeature>& features) {
   if (!m_cloud) {
     engine::SceneObject& o = pointCloudPrefab ? runtime().instantiate(*pointCloudPrefab.value, &origin)
                                               : runtime().createObject("", &origin);

@@ -46,7 +46,8 @@ class ArPointCloudManager : public engine::Component {
 
  private:
   friend class ArSystem;
-  void update(engine::SceneObject& origin, TrackableId id, const std::vector<ArFeature>& features);
+  // The session's one cloud (made on first use) now holds `features`.
+  void showFeatures(engine::SceneObject& origin, TrackableId id, const std::vector<ArFeature>& features);
   void removeAll();
 
   engine::Ref<ArPointCloud> m_cloud;

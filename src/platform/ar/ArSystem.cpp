@@ -152,7 +152,7 @@ void ArSystem::updatePointClouds(ArSessionOrigin& origin, const std::vector<cons
     const float range = distance(f->position, m_frame->sensorPose.position);
     features.push_back({f->id, m_roomToSession.apply(f->position), std::clamp(1 - range / kTrackingRange, 0.1f, 1.0f)});
   }
-  clouds->update(origin.object(), m_pointCloudId, features);
+  clouds->showFeatures(origin.object(), m_pointCloudId, features);
 }
 
 void ArSystem::updatePlanes(ArSessionOrigin& origin) {
