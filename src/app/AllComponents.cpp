@@ -4,6 +4,7 @@
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
+#include "scenery/Registration.h"
 #include "platform/ar/Ar.h"
 #include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
@@ -30,6 +31,7 @@ void registerAllComponents() {
   registerCoreComponents();
   registerTrackingComponents();
   registerPlacementComponents();
+  registerSceneryComponents();
   registerGameplayComponents();
   registerUiComponents();
   registerServicesComponents();
@@ -39,7 +41,8 @@ void registerAllComponents() {
 void installSystems(engine::Runtime& runtime) {
   // Within each phase of the step the systems' hooks run in this order; installing them in the
   // order of the phases (physics, AR update, input and UI, rendering) keeps the two orders alike.
-  runtime.installSystem<physics::World>();
+  // The game's scenes are authored in centimetres, so gravity is a hundred times the engine's.
+  runtime.installSystem<physics::World>().setGravity(kGameGravity);
   runtime.installSystem<ar::ArSystem>();
   runtime.installSystem<ui::EventSystem>();
   runtime.installSystem<ui::ImmediateGui>();

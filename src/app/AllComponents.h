@@ -2,6 +2,8 @@
 // Setting up a runtime for the game: the types that scene data names, and the platform systems
 // that take part in the step.
 
+#include "platform/engine/Math.h"
+
 namespace engine {
 class Runtime;
 }
@@ -12,9 +14,12 @@ namespace wreckroom {
 // scene data. Call before loading scenes; later calls do nothing.
 void registerAllComponents();
 
-// Installs the platform's systems in their fixed order: physics, the AR update, UI input, the
-// immediate-mode UI, sound, analytics, rendering. Throws engine::EngineError when the runtime has
-// any of them already.
+// The physics world's gravity in the game: world units are centimetres (981 cm/s²).
+inline constexpr engine::Vec3 kGameGravity{0, -981, 0};
+
+// Installs the platform's systems in their fixed order: physics (with the game's gravity), the AR
+// update, UI input, the immediate-mode UI, sound, analytics, rendering. Throws
+// engine::EngineError when the runtime has any of them already.
 void installSystems(engine::Runtime& runtime);
 
 }  // namespace wreckroom
