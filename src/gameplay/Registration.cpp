@@ -21,10 +21,11 @@ namespace wreckroom {
 
 namespace {
 
-// The kind and the score every interacting object has in data.
+// The kind and the score every interacting object has in data. A component entry's "type" is its
+// registered type, so the kind is "interactionType" there.
 template <class T>
 engine::TypeRegistry::Builder<T> interaction(engine::TypeRegistry& t, const char* name) {
-  return t.component<T>(name).field("type", &T::type).field("score", &T::score);
+  return t.component<T>(name).field("interactionType", &T::type).field("score", &T::score);
 }
 
 template <class T>
