@@ -12,7 +12,7 @@ void AutoScale::start() {
 }
 
 void AutoScale::rescale() {
-  lastScaleFactor = m_SessionOrigin->transform().localScale().z;
+  lastScaleFactor = m_SessionOrigin->scale();
   transform().setLocalScale(originalScale * lastScaleFactor);
 }
 
@@ -23,7 +23,7 @@ void AutoScale::update() {
   }
   // Only a change of the origin's scale matters, so its scale is compared rather than watching
   // every change of its transform.
-  if (m_SessionOrigin->transform().localScale().z != lastScaleFactor) rescale();
+  if (m_SessionOrigin->scale() != lastScaleFactor) rescale();
 }
 
 }  // namespace wreckroom

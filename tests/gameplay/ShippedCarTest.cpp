@@ -1,6 +1,7 @@
 // The game's own car colliders (the real car's and the simulated car's) count down on the game's
-// start zone and push what they drive into.
+// start zone and push what they drive into, under the game's gravity.
 #include "GameplayFixture.h"
+#include "app/AllComponents.h"
 #include "tracking/StationaryState.h"
 
 namespace wreckroom::testing {
@@ -9,6 +10,7 @@ namespace {
 TEST(ShippedCar, BothCarsCountDownOnTheStartZoneAndPushWhatTheyMeet) {
   testsupport::GameRuntime shipped(WRECKROOM_ASSETS_DIR);
   engine::Runtime& game = shipped.rt;
+  EXPECT_EQ(game.system<physics::World>().gravity(), kGameGravity);  // the game's centimetres
   auto& store = game.assets().load<SoGameStateManager>(kGameStateManagerAsset);
   game.sceneData().buildFromText(
       R"([{"name": "Floor", "components": [{"type": "BoxCollider", "size": [20, 1, 20], "center": [0, -0.65, 0]}]}])",
