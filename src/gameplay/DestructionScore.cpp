@@ -69,8 +69,8 @@ bool DestructionScore::readCluster(engine::SceneObject& cluster, float& integrit
   }
   if (std::find(m_warnedClusters.begin(), m_warnedClusters.end(), &cluster) == m_warnedClusters.end()) {
     m_warnedClusters.push_back(&cluster);
-    warning("cluster '" + cluster.name() + "' is left out: " +
-            (structure ? "its parent carries no interaction kind" : "it has no Connectivity"));
+    warning("cluster '" + cluster.name() +
+            "' is left out: " + (structure ? "its parent carries no interaction kind" : "it has no Connectivity"));
   }
   return false;
 }

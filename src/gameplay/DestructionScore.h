@@ -29,7 +29,7 @@ class Level;
 class DestructionScore : public engine::Component {
  public:
   std::vector<engine::Ref<engine::SceneObject>> ConnectedClusters;  // looked up at every refresh
-  engine::TemplateRef startZone;  // made at the car when the timer runs out with tries left
+  engine::TemplateRef startZone;                   // made at the car when the timer runs out with tries left
   engine::Ref<engine::SceneObject> startposition;  // the start-zone container
   SoGameStateManager* gameStateManager = nullptr;
   engine::Ref<engine::SceneObject> player;
@@ -38,7 +38,7 @@ class DestructionScore : public engine::Component {
   GameState gameState = GameState::MainMenu;  // copy of the store's state
   float lastCallTime = 0;
   FloatVariabelSO* destructionScore = nullptr;  // scene data
-  float timeLeft = 7;  // seconds left of the round timer
+  float timeLeft = 7;                           // seconds left of the round timer
   engine::Ref<Level> level;
 
   // True when there are clusters and the Destroy clusters' integrities add up to 0 or less (also

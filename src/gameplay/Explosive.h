@@ -10,8 +10,8 @@ namespace wreckroom {
 
 class prop_explosive : public engine::Component {
  public:
-  bool explodesAfterTime = false;    // explode without being touched; scene data
-  float timeBeforeExplosion = 3;     // seconds of game time; scene data
+  bool explodesAfterTime = false;          // explode without being touched; scene data
+  float timeBeforeExplosion = 3;           // seconds of game time; scene data
   engine::TemplateRef explosionParticles;  // the explosion effect; scene data
 
  protected:

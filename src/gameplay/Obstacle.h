@@ -18,10 +18,10 @@ namespace wreckroom {
 // What both kinds of obstacle hold.
 class ObstacleBase : public InteractionType {
  public:
-  engine::Ref<ui::Text> scoreText;  // the text on "ScoreText", looked up at the hit
+  engine::Ref<ui::Text> scoreText;     // the text on "ScoreText", looked up at the hit
   engine::TemplateRef brickParticles;  // the debris effect made at the hit; scene data
   engine::Ref<engine::SceneObject> brickParticlesInstanz;
-  bool hasBeenActivated = false;  // an obstacle reacts once only
+  bool hasBeenActivated = false;                 // an obstacle reacts once only
   engine::Ref<GameModeDestroy> gameModeDestroy;  // the first in the scene, found at creation
 
  protected:

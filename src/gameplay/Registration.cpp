@@ -85,8 +85,10 @@ void registerGameplayComponents() {
     t.component<DestructionSlider>("DestructionSlider")
         .field("destructionScore", &DestructionSlider::destructionScore)
         .field("scoreText", &DestructionSlider::scoreText);
-    t.component<Level>("Level").field("maxTrys", &Level::maxTrys).method("addTry", &Level::addTry).method(
-        "subTry", &Level::subTry);
+    t.component<Level>("Level")
+        .field("maxTrys", &Level::maxTrys)
+        .method("addTry", &Level::addTry)
+        .method("subTry", &Level::subTry);
 
     t.component<TriggerScoreAnimation>("TriggerScoreAnimation")
         .field("scoreAnimation", &TriggerScoreAnimation::scoreAnimation);

@@ -11,11 +11,11 @@
 namespace wreckroom {
 
 namespace {
-constexpr float kStarDelay = 4;        // real seconds before the star
-constexpr float kTrailDelay = 0.5f;    // real seconds from the star to the trail
-constexpr float kStarRise = 15 + 5;    // world units above the effect
-constexpr float kTrailRise = 5;        // further up for the trail
-constexpr float kTrailSpeed = 30;      // world units per second
+constexpr float kStarDelay = 4;      // real seconds before the star
+constexpr float kTrailDelay = 0.5f;  // real seconds from the star to the trail
+constexpr float kStarRise = 15 + 5;  // world units above the effect
+constexpr float kTrailRise = 5;      // further up for the trail
+constexpr float kTrailSpeed = 30;    // world units per second
 constexpr const char* kEndParameter = "StartPositionDestroy";
 
 void play(const engine::Ref<media::AudioSource>& source) {

@@ -38,8 +38,8 @@ class PlayPointsAnimation : public engine::Component {
  public:
   engine::TemplateRef starAnimation;  // scene data
   engine::Ref<engine::SceneObject> starAnimationInstanz;
-  engine::Vec3 pointsPosition;  // where the star and the trail start
-  engine::Vec3 scorePosition;   // where the trail flies to
+  engine::Vec3 pointsPosition;               // where the star and the trail start
+  engine::Vec3 scorePosition;                // where the trail flies to
   engine::Ref<engine::SceneObject> scoreUI;  // the first object tagged "UI", found on the first frame
   engine::TemplateRef starTrailAnimation;    // scene data
   engine::Ref<engine::SceneObject> starTrailAnimationInstanz;

@@ -5,9 +5,7 @@
 
 namespace wreckroom {
 
-void StartPosition::awake() {
-  gameStateManager = &runtime().assets().load<SoGameStateManager>(kGameStateManagerAsset);
-}
+void StartPosition::awake() { gameStateManager = &runtime().assets().load<SoGameStateManager>(kGameStateManagerAsset); }
 
 void StartPosition::onEnable() {
   gameState = gameStateManager->gameState;

@@ -6,10 +6,10 @@
 #include "gameplay/Spawn.h"
 #include "platform/destruction/Ragdoll.h"
 #include "platform/engine/Runtime.h"
-#include "platform/ui/Ui.h"
 #include "platform/media/Animator.h"
 #include "platform/media/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Ui.h"
 #include "scenery/WayPoint.h"
 
 namespace wreckroom {
@@ -69,7 +69,8 @@ void Target::hit() {
   if (auto* walker = object().getComponent<WayPoint>()) walker->hasBeenHit = true;
   if (animator) animator->setEnabled(false);
   if (skelett) skelett->setActive(true);
-  if (targetTransform) boneParticlesInstanz = spawnAt(runtime(), boneParticles, targetTransform->transform().position());
+  if (targetTransform)
+    boneParticlesInstanz = spawnAt(runtime(), boneParticles, targetTransform->transform().position());
   scoreText = addToScore(score);
   playHitSounds();
   onDestroy.raise(*this);

@@ -33,7 +33,7 @@ class Target : public InteractionType {
   engine::Ref<media::AudioSource> audioSource;
   engine::Ref<media::AudioSource> audioSourceImpact;
   engine::Ref<media::AudioSource> audioSourceBlood;
-  engine::TemplateRef boneParticles;                  // the bone effect made at the hit
+  engine::TemplateRef boneParticles;                      // the bone effect made at the hit
   engine::Ref<engine::SceneObject> boneParticlesInstanz;  // the bone effect, later the removal effect
   engine::Ref<engine::SceneObject> targetTransform;       // where the bone effect is made
   engine::TemplateRef destroyParticles;                   // the effect made when the zombie goes

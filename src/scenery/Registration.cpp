@@ -3,8 +3,8 @@
 #include "platform/engine/Types.h"
 #include "scenery/AutoScale.h"
 #include "scenery/Facing.h"
-#include "scenery/Rotations.h"
 #include "scenery/RotatingObject.h"
+#include "scenery/Rotations.h"
 #include "scenery/WayPoint.h"
 #include "scenery/WiggleScript.h"
 

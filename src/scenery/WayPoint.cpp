@@ -24,8 +24,8 @@ void WayPoint::onEnable() {
 }
 
 bool WayPoint::standsOnCurrentPoint() const {
-  const engine::Vec3 d = waypoints[static_cast<std::size_t>(currentPoint)]->transform().position() -
-                         transform().position();
+  const engine::Vec3 d =
+      waypoints[static_cast<std::size_t>(currentPoint)]->transform().position() - transform().position();
   return d.sqrLength() < kOnPoint;
 }
 

@@ -11,8 +11,8 @@ class WiggleScript : public engine::Component {
   float startTime = 0;  // game time at which the current wiggle began
   float animDur = 1;    // seconds of one wiggle
   engine::Vec3 startPos, endPos;
-  float posRange = 2;   // largest offset of the far position per axis, world units
-  bool noZMove = true;  // the far position keeps the start's z
+  float posRange = 2;             // largest offset of the far position per axis, world units
+  bool noZMove = true;            // the far position keeps the start's z
   engine::Vec3 startRot, endRot;  // Euler angles, degrees
   float rotRange = 1;             // largest offset of the far angles per axis
   bool lockRotToZ = false;        // turn about z only

@@ -35,11 +35,12 @@ class Destruction : public Gameplay {
     for (int i = 0; i < chunks; ++i)
       blocks += std::string(i ? "," : "") + R"({"name": "b)" + std::to_string(i) + R"(", "position": [)" +
                 std::to_string(i * 6) + R"(, 3, 0], "components": [{"type": "BoxCollider", "size": [6, 6, 6]}]})";
-    engine::SceneObject& parent = *build(R"([{"name": "Structure", "position": [)" + std::to_string(next) +
-                                         R"(, 0, 300], "components": [{"type": "InteractionType", "interactionType": ")" +
-                                         kindName + R"("}], "children": [{"name": "Pieces", "tag": "ConnectedCluster",
+    engine::SceneObject& parent =
+        *build(R"([{"name": "Structure", "position": [)" + std::to_string(next) +
+               R"(, 0, 300], "components": [{"type": "InteractionType", "interactionType": ")" + kindName +
+               R"("}], "children": [{"name": "Pieces", "tag": "ConnectedCluster",
                                          "components": [{"type": "Connectivity"}], "children": [)" +
-                                         blocks + "]}]}]")[0];
+               blocks + "]}]}]")[0];
     next += 100;
     step();  // the structure is built once it is active
     for (int i = 0; i < broken; ++i) parent.children()[0]->children()[static_cast<std::size_t>(i)]->destroy();
@@ -63,7 +64,7 @@ TEST_F(Destruction, TheScoreIsTheBrokenShareOfDestroyClustersLessThatOfAvoidClus
   };
   const std::vector<Case> cases = {
       {{{Kind::Destroy, 5, 3}, {Kind::Destroy, 5, 0}, {Kind::Avoid, 10, 1}}, 50},  // 60 + 0 - 10
-      {{{Kind::Destroy, 4, 4}, {Kind::Destroy, 2, 2}}, 200},                      // two fully broken
+      {{{Kind::Destroy, 4, 4}, {Kind::Destroy, 2, 2}}, 200},                       // two fully broken
       {{{Kind::Avoid, 4, 1}}, -25},
       {{}, 0},
   };
@@ -195,7 +196,8 @@ TEST_F(Destruction, TheSliderShowsTheScoreInEveryStateFiveTimesASecond) {
 
 TEST_F(Destruction, AClusterWithoutAnInteractionKindIsLeftOutWithOneWarning) {
   cluster(Kind::Destroy, 2, 1);
-  build(R"([{"name": "Loose", "children": [{"name": "Heap", "tag": "ConnectedCluster", "components": [{"type": "Connectivity"}],
+  build(
+      R"([{"name": "Loose", "children": [{"name": "Heap", "tag": "ConnectedCluster", "components": [{"type": "Connectivity"}],
               "children": [{"name": "h0", "position": [0, 3, 500], "components": [{"type": "BoxCollider", "size": [6, 6, 6]}]}]}]}])");
   setState(GameState::round);
   run(1);

@@ -55,12 +55,12 @@ TEST_F(WinCondition, TheObstaclesAreCountedOnceAFewTenthsAfterTheLevelsFirstFram
   make("House", {100, 0, 0}).getComponent<Obstacle>()->type = InteractionType::InteractionTypes::Destroy;
   make("Fence", {200, 0, 0});
   make("House", {300, 0, 0}).setActive(false);  // not in the level now
-  step(0.1f);  // its first frame
+  step(0.1f);                                   // its first frame
   step(0.1f);
   step(0.1f);
   EXPECT_EQ(win.initialNumberOFObstacles, 0);
   EXPECT_EQ(win.returnStarRating(), 3);  // asked before the count
-  step(0.1f);  // 0.3 s after its first frame
+  step(0.1f);                            // 0.3 s after its first frame
   EXPECT_EQ(win.initialNumberOFObstacles, 3);
   EXPECT_EQ(win.currentNumberOfObstacles, 3);
   make("House", {400, 0, 0});

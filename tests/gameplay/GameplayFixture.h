@@ -33,7 +33,8 @@ class Gameplay : public ::testing::Test {
   std::vector<engine::SceneObject*> build(std::string_view objects) {
     return rt.sceneData().buildFromText(objects, nullptr, "test objects");
   }
-  engine::SceneObject& make(std::string_view templateName, engine::Vec3 at = {}, engine::SceneObject* parent = nullptr) {
+  engine::SceneObject& make(std::string_view templateName, engine::Vec3 at = {},
+                            engine::SceneObject* parent = nullptr) {
     return rt.instantiate(rt.templateNamed(templateName), at, engine::Quat::identity(), parent);
   }
 

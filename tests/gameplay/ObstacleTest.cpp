@@ -166,7 +166,7 @@ TEST_F(Props, ATimedPropExplodesAfterItsDelayUntouched) {
   run(0.2f);
   EXPECT_FALSE(exists("Barrel"));
   ASSERT_TRUE(exists("Explosion"));
-  EXPECT_EQ(named("Explosion").parent(), nullptr);  // in the world, outliving the prop
+  EXPECT_EQ(named("Explosion").parent(), nullptr);              // in the world, outliving the prop
   EXPECT_GT(on<physics::Rigidbody>("Crate").velocity().x, 10);  // the blast threw it away
   run(1.9f);
   EXPECT_TRUE(exists("Explosion"));

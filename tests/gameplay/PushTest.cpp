@@ -32,7 +32,7 @@ class Push : public Gameplay {
     const float placed = rt.time().time();
     for (int i = 0; i < 100 && state() != GameState::wait; ++i) step();
     EXPECT_EQ(state(), GameState::wait);
-    EXPECT_NEAR(rt.time().time() - placed, 1.04f, 0.03f);  // a second on the zone
+    EXPECT_NEAR(rt.time().time() - placed, 1.04f, 0.03f);       // a second on the zone
     car.getComponent<StationaryState>()->IsCarStopped = false;  // the flick
     return car;
   }
@@ -75,22 +75,24 @@ TEST_F(Push, TwoPushesBreakTheHouseKnockDownTheZombieAndWinTwoStars) {
   const engine::Ref<engine::SceneObject> firstCar(first);
   std::string text;
   float before = 0;
-  drive(first, {{0, 0, 10}}, [&] { return named("HouseBroken").activeSelf(); }, text, before);
+  drive(
+      first, {{0, 0, 10}}, [&] { return named("HouseBroken").activeSelf(); }, text, before);
   EXPECT_EQ(state(), GameState::round);
   EXPECT_EQ(text, generalText(before - 5) + " ");  // the house's score taken
   EXPECT_EQ(win.currentNumberOfObstacles, 1);
   restAndEndTheRound(first);
   EXPECT_LT(house.integrity(), 100);
-  EXPECT_LT(score().RuntimeValue, 0);  // an Avoid cluster broken
+  EXPECT_LT(score().RuntimeValue, 0);               // an Avoid cluster broken
   EXPECT_EQ(state(), GameState::PutCarInPosition);  // the zombie is left
-  EXPECT_TRUE(firstCar.isNone());  // the controller removed it for the next push
+  EXPECT_TRUE(firstCar.isNone());                   // the controller removed it for the next push
   const auto zones = rt.findAllWithTag("Startposition");
   ASSERT_EQ(zones.size(), 1u);
   EXPECT_NEAR(engine::distance(zones[0]->transform().position(), {0, 0, 10}), 0, 1e-3f);
 
   // Push 2: from where the car came to rest, through the zombie and the shed.
   engine::SceneObject& second = carOnTheStartZone();
-  drive(second, {{60, 0, 40}, {60, 0, 125}}, [&] { return zombie.hasBeenActivated; }, text, before);
+  drive(
+      second, {{60, 0, 40}, {60, 0, 125}}, [&] { return zombie.hasBeenActivated; }, text, before);
   EXPECT_EQ(text, generalText(before + 10) + " ");  // the zombie's score added
   EXPECT_EQ(win.CountTargetList(), 0);
   restAndEndTheRound(second);

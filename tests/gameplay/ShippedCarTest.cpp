@@ -32,7 +32,7 @@ TEST(ShippedCar, BothCarsCountDownOnTheStartZoneAndPushWhatTheyMeet) {
       body.movePosition({0, 0, i * 0.02f});
       game.step(kStep);
     }
-    EXPECT_EQ(store.gameState, GameState::round);  // the flick left the zone
+    EXPECT_EQ(store.gameState, GameState::round);    // the flick left the zone
     EXPECT_GT(box.transform().position().z, 1.05f);  // pushed ahead of the car
     for (engine::SceneObject* x : {&zone, &box, &o}) x->destroy();
     game.step(kStep);

@@ -174,7 +174,7 @@ TEST_F(StartZone, AZoneWithStartPositionStartsTheRoundWhenTheCarsLayerEnters) {
 
   engine::SceneObject& car = placeCar({150, 0, 0});
   step();
-  driveTo(car, {200, 0, 0}, 400);  // straight into the gate, no countdown
+  driveTo(car, {200, 0, 0}, 400);          // straight into the gate, no countdown
   EXPECT_EQ(rt.log().count("Hallo"), 3u);  // the car's box and its inner collider
   EXPECT_EQ(state(), GameState::round);
 }

@@ -16,10 +16,8 @@ TEST_F(Facing, EachModeKeepsItsAnglesOfTheTurnAwayFromTheTarget) {
     engine::Vec3 target;
   };
   const Case cases[] = {
-      {"LookAtCameraALL", "ALL", {30, 120, -80}},
-      {"LookAtCameraALL", "LEFT_RIGHT", {30, 120, -80}},
-      {"LookAtCameraALL", "UP_DOWN", {30, 120, -80}},
-      {"LookAtStartpositionALL", "LEFT_RIGHT", {-40, 0, 60}},
+      {"LookAtCameraALL", "ALL", {30, 120, -80}},     {"LookAtCameraALL", "LEFT_RIGHT", {30, 120, -80}},
+      {"LookAtCameraALL", "UP_DOWN", {30, 120, -80}}, {"LookAtStartpositionALL", "LEFT_RIGHT", {-40, 0, 60}},
       {"LookAtCamera", nullptr, {30, 120, -80}},
   };
   const engine::Vec3 self{5, 10, 15};

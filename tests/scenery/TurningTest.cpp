@@ -19,8 +19,9 @@ float yawOf(const engine::SceneObject& o) {
 TEST_F(Turning, ASwingerGoesOutToItsFarYawAndBackByATenthOfADegreeAStep) {
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "reversed" : "forwards");
-    engine::SceneObject& o = build(std::string(R"([{"name": "Gate", "components": [{"type": "RotatingObject", "referseRotation": )") +
-                                   (reversed ? "true" : "false") + "}]}]");
+    engine::SceneObject& o =
+        build(std::string(R"([{"name": "Gate", "components": [{"type": "RotatingObject", "referseRotation": )") +
+              (reversed ? "true" : "false") + "}]}]");
     const float sign = reversed ? -1.0f : 1.0f;
     std::vector<float> yaws;  // one step a frame: the pause is shorter than the frame
     for (int i = 0; i < 2000; ++i) {
@@ -72,9 +73,10 @@ TEST_F(Turning, ASpinnerTurnsWithoutEnd) {
 }
 
 TEST_F(Turning, RotatorsTurnByFrameTimeOrPhysicsStep) {
-  engine::SceneObject& rotator = build(R"([{"name": "Fan", "components": [{"type": "Rotator", "rotationSpeed": 90}]}])");
+  engine::SceneObject& rotator =
+      build(R"([{"name": "Fan", "components": [{"type": "Rotator", "rotationSpeed": 90}]}])");
   engine::SceneObject& stepper = build(R"([{"name": "Mill", "components": [{"type": "RotateYAxis360"}]}])");
-  steps(5, 0.1f);  // 0.5 s: 25 physics steps
+  steps(5, 0.1f);                                                     // 0.5 s: 25 physics steps
   EXPECT_NEAR(rotator.transform().eulerAngles().y, 360 - 45, 1e-3f);  // about its own down axis
   EXPECT_NEAR(stepper.transform().eulerAngles().y, 25, 1e-3f);
 }
@@ -85,7 +87,8 @@ TEST_F(Turning, TheSmallYawSwingEasesOutToItsAngleAndBack) {
     float time, yaw;
   };
   float now = 0;
-  for (Case c : {Case{0, 0}, Case{0.5f, 22.5f}, Case{1, 45}, Case{1.5f, 22.5f}, Case{2, 0}, Case{2.25f, 45 * 0.15625f}}) {
+  for (Case c :
+       {Case{0, 0}, Case{0.5f, 22.5f}, Case{1, 45}, Case{1.5f, 22.5f}, Case{2, 0}, Case{2.25f, 45 * 0.15625f}}) {
     rt.step(c.time - now);
     now = c.time;
     EXPECT_NEAR(yawOf(o), c.yaw, 1e-3f) << c.time;

@@ -12,7 +12,8 @@ namespace {
 class Walker : public Scenery {
  protected:
   // Points A, B, C and a walker at `start` with `speed`, walking them in order.
-  WayPoint& walker(engine::Vec3 start, float speed, std::vector<engine::Vec3> points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}) {
+  WayPoint& walker(engine::Vec3 start, float speed,
+                   std::vector<engine::Vec3> points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}) {
     std::string list, objects;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const std::string name = std::string(1, static_cast<char>('A' + i));
@@ -22,8 +23,8 @@ class Walker : public Scenery {
     }
     build(R"([{"name": "Walker", "position": [)" + std::to_string(start.x) + ", " + std::to_string(start.y) + ", " +
           std::to_string(start.z) + R"(], "components": [{"type": "Animator", "controller": "WalkerAnimator"},
-            {"type": "WayPoint", "speed": )" + std::to_string(speed) + R"(, "waypoints": [)" + list + "]}]}" +
-          objects + "]");
+            {"type": "WayPoint", "speed": )" +
+          std::to_string(speed) + R"(, "waypoints": [)" + list + "]}]}" + objects + "]");
     return on<WayPoint>("Walker");
   }
   engine::Vec3 at() { return named("Walker").transform().position(); }
@@ -37,7 +38,8 @@ TEST_F(Walker, ItWalksItsPointsInOrderRoundAndRoundFacingTheNextOne) {
     rt.step(0.02f);  // one run, one unit
     for (const char* p : {"A", "B", "C"})
       if (at() == named(p).transform().position() && (reached.empty() || reached.back() != p)) reached.push_back(p);
-    const engine::Vec3 toNext = named(std::string(1, static_cast<char>('A' + w.currentPoint))).transform().position() - at();
+    const engine::Vec3 toNext =
+        named(std::string(1, static_cast<char>('A' + w.currentPoint))).transform().position() - at();
     if (toNext.length() > 1e-3f) {
       EXPECT_NEAR(engine::dot(named("Walker").transform().forward(), toNext.normalized()), 1, 1e-4f);
     }
@@ -93,7 +95,7 @@ TEST_F(Walker, ShownAgainItStartsOverFromTheFirstPoint) {
   w.object().setActive(false);
   steps(5, 0.02f);
   EXPECT_EQ(t.position(), (engine::Vec3{7, 0, 0}));  // hidden, it does not walk
-  w.object().setActive(true);  // the first run again, back towards A
+  w.object().setActive(true);                        // the first run again, back towards A
   EXPECT_EQ(w.currentPoint, 0);
   EXPECT_EQ(t.position(), (engine::Vec3{6, 0, 0}));
 }
