@@ -11,6 +11,7 @@ packages=(
   libxnnpack-dev libpthreadpool-dev
   libarmnn-dev libarmnntfliteparser-dev libarmnn-cpuref-backend22
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core libcli11-dev
+  libcurl4-openssl-dev
 )
 
 missing=()

@@ -72,6 +72,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   WalkThroughResult result;
   engine::Runtime rt(
       engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
+  services::installServices(rt, options.services);
   auto& store = rt.assets().load<SoGameStateManager>(kGameStateManagerAsset);
   Player player(rt, options.frameTime);
   try {

@@ -3,7 +3,6 @@
 #include "platform/engine/Runtime.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Ui.h"
-#include "services/Registration.h"
 
 namespace wreckroom {
 
@@ -45,13 +44,6 @@ void customAnalitycs::clickedButtonName() {
   engine::SceneObject* selected = events ? events->currentSelected() : nullptr;
   if (!selected) return;
   client(runtime()).customData("clickedButtonName", {{"buttonName", selected->name()}});
-}
-
-void registerServicesComponents() {
-  engine::types()
-      .component<customAnalitycs>("customAnalitycs")
-      .method("levelStarted", &customAnalitycs::levelStarted)
-      .method("clickedButtonName", &customAnalitycs::clickedButtonName);
 }
 
 }  // namespace wreckroom
