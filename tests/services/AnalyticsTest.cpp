@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServicesTestSupport.h"
+#include "support/TempDir.h"
 #include "TestHttpServer.h"
 #include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
@@ -17,6 +18,7 @@
 namespace wreckroom {
 namespace {
 
+using testing_support::analyticsFolder;
 using testing_support::eventually;
 using testing_support::TestHttpServer;
 
@@ -32,7 +34,7 @@ class Analytics : public ::testing::Test {
   customAnalitycs& start(const services::AnalyticsSettings& analytics = {},
                          std::filesystem::path dataFolder = {}) {
     rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{
-        .assetsDir = ".", .persistentDataDir = dataFolder.empty() ? data.path : dataFolder});
+        .assetsDir = ".", .persistentDataDir = dataFolder.empty() ? data.path() : dataFolder});
     services::installServices(*rt, {.analytics = analytics});
     auto& component = rt->createObject("Analytics").addComponent<customAnalitycs>();
     return component;
@@ -46,13 +48,13 @@ class Analytics : public ::testing::Test {
   }
   services::AnalyticsClient& client() { return rt->system<services::AnalyticsClient>(); }
   std::string userIdOnDisk() const {
-    std::ifstream in(data.analytics() / services::kUserIdFile);
+    std::ifstream in(analyticsFolder(data.path()) / services::kUserIdFile);
     std::string id;
     in >> id;
     return id;
   }
 
-  testing_support::ScratchFolder data;
+  testsupport::TempDir data;
   std::unique_ptr<engine::Runtime> rt;
 };
 
@@ -78,7 +80,7 @@ TEST_F(Analytics, AnUnreachableServerGivesTheOfflineReasonAndEventsStillPass) {
   EXPECT_FALSE(rt->log().contains(kStarted));
 
   a.levelStarted(1);
-  ASSERT_TRUE(eventually(*rt, [&] { return testing_support::keptLines(data.analytics()).size() == 1; }));
+  ASSERT_TRUE(eventually(*rt, [&] { return testing_support::keptLines(analyticsFolder(data.path())).size() == 1; }));
   EXPECT_EQ(client().events().size(), 1u);
 }
 
@@ -92,7 +94,7 @@ TEST_F(Analytics, AReachableServerPassesTheConsentCheckWhateverItAnswers) {
 }
 
 TEST_F(Analytics, AServiceThatCannotStartIsLoggedAsAnError) {
-  const std::filesystem::path blocked = data.path / "blocked";
+  const std::filesystem::path blocked = data / "blocked";
   std::ofstream(blocked) << "a file where the data folder should be";
   start({}, blocked / "data");
   ASSERT_TRUE(startUpEnded());
@@ -112,7 +114,7 @@ TEST_F(Analytics, WithoutConsentTheStartUpEndsAndNothingIsRecorded) {
   a.levelFinished(4, 87);
   for (int frame = 0; frame < 5; ++frame) rt->step(1.0f / 30.0f);
   EXPECT_TRUE(client().events().empty());
-  EXPECT_FALSE(std::filesystem::exists(data.analytics()));
+  EXPECT_FALSE(std::filesystem::exists(analyticsFolder(data.path())));
 }
 
 TEST_F(Analytics, EventsCarryTheirParametersInOrder) {
@@ -128,9 +130,9 @@ TEST_F(Analytics, EventsCarryTheirParametersInOrder) {
                                                E{"levelFinished", {{"levelIndex", 4}, {"levelScore", 87}}},
                                                E{"clickedButtonName", {{"buttonName", std::string("BTN_TurnLeft")}}}}));
 
-  ASSERT_TRUE(eventually(*rt, [&] { return testing_support::keptLines(data.analytics()).size() == 3; }));
+  ASSERT_TRUE(eventually(*rt, [&] { return testing_support::keptLines(analyticsFolder(data.path())).size() == 3; }));
   std::vector<std::string> kept;
-  for (const std::string& line : testing_support::keptLines(data.analytics())) {
+  for (const std::string& line : testing_support::keptLines(analyticsFolder(data.path()))) {
     const nlohmann::ordered_json event = nlohmann::ordered_json::parse(line);
     kept.push_back(event.at("name").get<std::string>() + " " + event.at("parameters").dump());
   }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ServicesTestSupport.h"
+#include "support/TempDir.h"
 #include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
@@ -31,7 +32,7 @@ class Links : public ::testing::Test {
 
   void startRuntime(const services::ServiceSettings& settings, std::filesystem::path assets = ".") {
     rt = std::make_unique<engine::Runtime>(
-        engine::RuntimeOptions{.assetsDir = std::move(assets), .persistentDataDir = data.path});
+        engine::RuntimeOptions{.assetsDir = std::move(assets), .persistentDataDir = data.path()});
     services::installServices(*rt, settings);
     rt->system<services::WebPages>().useOpener(std::make_unique<FakeOpener>(opened));
   }
@@ -39,7 +40,7 @@ class Links : public ::testing::Test {
     for (int i = 0; i < n; ++i) rt->step(1.0f / 30.0f);
   }
 
-  testing_support::ScratchFolder data;
+  testsupport::TempDir data;
   std::unique_ptr<engine::Runtime> rt;
   std::vector<std::string> opened;
 };

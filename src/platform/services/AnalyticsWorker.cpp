@@ -44,8 +44,8 @@ std::string utcTime(std::chrono::system_clock::time_point time) {
 
 std::string lineOf(const AnalyticsWorker::Event& event, const std::string& userId) {
   nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : event.parameters)
-    std::visit([&, &key = name](const auto& v) { parameters[key] = v; }, value);
+  for (const auto& parameter : event.parameters)
+    std::visit([&](const auto& value) { parameters[parameter.first] = value; }, parameter.second);
   const nlohmann::ordered_json line = {{"eventId", randomId()},
                                        {"userId", userId},
                                        {"time", utcTime(event.time)},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/services/Http.h"
 
@@ -19,6 +20,18 @@ void DesktopOpener::reapFinished() {
   std::erase_if(m_running, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
+namespace {
+// The game's environment without its own settings: the save key text and the analytics address
+// have no business in the browser.
+std::vector<char*> environmentForTheBrowser() {
+  std::vector<char*> kept;
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (std::strncmp(*variable, "WRECKROOM_", 10) != 0) kept.push_back(*variable);
+  kept.push_back(nullptr);
+  return kept;
+}
+}  // namespace
+
 void DesktopOpener::open(const std::string& address) {
   reapFinished();
   posix_spawn_file_actions_t actions;
@@ -30,7 +43,8 @@ void DesktopOpener::open(const std::string& address) {
   std::string argument = address;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  std::vector<char*> environment = environmentForTheBrowser();
+  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error(m_program + " could not be started: " + std::strerror(rc));
   m_running.push_back(pid);

@@ -18,7 +18,7 @@ class WebOpener {
 };
 
 // Runs the desktop's opener program ("xdg-open ADDRESS") directly, without a shell, and does not
-// wait for it.
+// wait for it. The program gets the game's environment less its WRECKROOM_ settings.
 class DesktopOpener : public WebOpener {
  public:
   explicit DesktopOpener(std::string program = "xdg-open") : m_program(std::move(program)) {}

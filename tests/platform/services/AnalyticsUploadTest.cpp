@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ServicesTestSupport.h"
+#include "support/TempDir.h"
 #include "TestHttpServer.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Analytics.h"
@@ -20,6 +21,7 @@
 namespace services {
 namespace {
 
+using testing_support::analyticsFolder;
 using testing_support::eventually;
 using testing_support::keptLines;
 using testing_support::TestHttpServer;
@@ -43,7 +45,7 @@ class AnalyticsUpload : public ::testing::Test {
   // A runtime over the scratch folder whose client has `settings`.
   std::unique_ptr<engine::Runtime> startRuntime(const AnalyticsSettings& settings) {
     auto rt = std::make_unique<engine::Runtime>(
-        engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = data.path});
+        engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = data.path()});
     rt->system<AnalyticsClient>().configure(settings);
     return rt;
   }
@@ -62,13 +64,13 @@ class AnalyticsUpload : public ::testing::Test {
     return out;
   }
   std::string userIdOnDisk() const {
-    std::ifstream in(data.analytics() / kUserIdFile);
+    std::ifstream in(analyticsFolder(data.path()) / kUserIdFile);
     std::string id;
     in >> id;
     return id;
   }
 
-  testing_support::ScratchFolder data;
+  testsupport::TempDir data;
 };
 
 TEST_F(AnalyticsUpload, BatchesArriveInOrderAsJsonLinesAndLeaveNothingBehind) {
@@ -80,7 +82,7 @@ TEST_F(AnalyticsUpload, BatchesArriveInOrderAsJsonLinesAndLeaveNothingBehind) {
   recordNumbered(client, 0, 10);
   client.customData("clickedButtonName", {{"buttonName", std::string("BTN_TurnLeft")}});
 
-  ASSERT_TRUE(eventually(*rt, [&] { return server.acceptedLines().size() == 11 && keptLines(data.analytics()).empty(); }));
+  ASSERT_TRUE(eventually(*rt, [&] { return server.acceptedLines().size() == 11 && keptLines(analyticsFolder(data.path())).empty(); }));
   const std::vector<TestHttpServer::Request> requests = server.requests();
   EXPECT_GE(requests.size(), 3u);
   for (const auto& r : requests) {
@@ -137,7 +139,7 @@ TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
 
   const std::string failed = "Analytics: sending events to " + address + " failed (";
   ASSERT_TRUE(eventually(*rt, [&] { return rt->log().contains(failed); }));
-  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(data.analytics()).size() == 5; }));
+  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).size() == 5; }));
   if (server) {
     EXPECT_FALSE(server->requests().empty());
   }
@@ -147,7 +149,7 @@ TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
   recordNumbered(client, 5, 7);
   const std::string worksAgain = "Analytics: sending events to " + address + " works again";
   ASSERT_TRUE(eventually(*rt, [&] {
-    return server->acceptedLines().size() >= 7 && keptLines(data.analytics()).empty() && rt->log().contains(worksAgain);
+    return server->acceptedLines().size() >= 7 && keptLines(analyticsFolder(data.path())).empty() && rt->log().contains(worksAgain);
   }));
   EXPECT_EQ(numbers(server->acceptedLines()), range(0, 7));
   for (const std::string& line : rt->log().lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
@@ -185,14 +187,14 @@ TEST_F(AnalyticsUpload, WhatIsLeftAtTheEndOfARunIsSentByTheNextOne) {
     auto rt = startRuntime(quick(address));  // nothing listens there
     recordNumbered(rt->system<AnalyticsClient>(), 0, 3);
   }  // shut down at once: what was recorded is kept on the way out
-  EXPECT_EQ(numbers(keptLines(data.analytics())), range(0, 3));
+  EXPECT_EQ(numbers(keptLines(analyticsFolder(data.path()))), range(0, 3));
   const std::string firstRunsId = userIdOnDisk();
 
   TestHttpServer server(TestHttpServer::Mode::Accept, port);
   auto rt = startRuntime(quick(address));
   auto& client = rt->system<AnalyticsClient>();
   Pending<bool> started = client.startCore();
-  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(data.analytics()).empty() && started.done(); }));
+  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).empty() && started.done(); }));
   EXPECT_EQ(numbers(server.acceptedLines()), range(0, 3));
   EXPECT_EQ(client.userId(), firstRunsId);
 }
@@ -202,17 +204,17 @@ TEST_F(AnalyticsUpload, RotationKeepsEveryEventAndEachFileWithinItsSize) {
   settings.maxFileBytes = 600;
   auto rt = startRuntime(settings);
   recordNumbered(rt->system<AnalyticsClient>(), 0, 30);
-  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(data.analytics()).size() == 30; }));
-  EXPECT_EQ(numbers(keptLines(data.analytics())), range(0, 30));
+  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).size() == 30; }));
+  EXPECT_EQ(numbers(keptLines(analyticsFolder(data.path()))), range(0, 30));
 
-  const std::vector<std::string> files = EventSpool(engine::diskFileSystem(), data.analytics(), 600).fileNames();
+  const std::vector<std::string> files = EventSpool(engine::diskFileSystem(), analyticsFolder(data.path()), 600).fileNames();
   EXPECT_GT(files.size(), 3u);
   EXPECT_EQ(files.front(), "events-00000001.jsonl");
-  for (const std::string& file : files) EXPECT_LE(std::filesystem::file_size(data.analytics() / file), 600u) << file;
+  for (const std::string& file : files) EXPECT_LE(std::filesystem::file_size(analyticsFolder(data.path()) / file), 600u) << file;
 }
 
 TEST_F(AnalyticsUpload, EventsWaitForADiskThatFailsForAWhile) {
-  const std::filesystem::path blocked = data.path / "blocked";
+  const std::filesystem::path blocked = data / "blocked";
   std::ofstream(blocked) << "a file where the data folder should be";
   const std::filesystem::path folder = blocked / "data";
   AnalyticsSettings settings = quick("");
@@ -243,14 +245,14 @@ TEST_F(AnalyticsUpload, WithoutConsentNothingIsRecordedKeptOrSent) {
   EXPECT_TRUE(consents.done() && !consents.failed());
   EXPECT_EQ(client.userId(), "");
   EXPECT_TRUE(client.events().empty());
-  EXPECT_FALSE(std::filesystem::exists(data.analytics()));
+  EXPECT_FALSE(std::filesystem::exists(analyticsFolder(data.path())));
   EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(AnalyticsUpload, AnAddressThatIsNoWebAddressKeepsEventsInTheFilesOnly) {
   auto rt = startRuntime(quick("file:///tmp/collect?token=SECRET-TOKEN"));
   recordNumbered(rt->system<AnalyticsClient>(), 0, 2);
-  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(data.analytics()).size() == 2; }));
+  ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).size() == 2; }));
   EXPECT_EQ(rt->log().count("Analytics: the upload address is not an http or https address; events are only kept "
                             "in the files"),
             1u);

@@ -1,10 +1,8 @@
 #pragma once
-// Helpers shared by the service tests: a scratch folder, waiting for the worker thread, and the
-// events kept in the analytics files.
+// Helpers shared by the service tests: waiting for the worker thread, and the events kept in the
+// analytics files.
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,22 +13,10 @@
 
 namespace testing_support {
 
-// A folder of its own for one test, removed afterwards.
-struct ScratchFolder {
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wreckroom-services-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
-    path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::filesystem::path analytics() const { return path / services::kAnalyticsFolder; }
-  std::filesystem::path path;
-};
+// The analytics files of a persistent data folder.
+inline std::filesystem::path analyticsFolder(const std::filesystem::path& dataFolder) {
+  return dataFolder / services::kAnalyticsFolder;
+}
 
 // Steps the runtime (results of the worker arrive in steps) until `done` holds; false when it
 // never did within a generous limit, which only a fault reaches.

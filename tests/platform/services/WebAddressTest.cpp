@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "ServicesTestSupport.h"
+#include "support/TempDir.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/DeepLink.h"
 #include "platform/services/Http.h"
@@ -73,25 +74,27 @@ TEST(DeepLinks, TheLinkIsReadIntoTheObjectAndItsControlParameters) {
   }
 }
 
-TEST(DesktopOpener, TheAddressReachesTheProgramAsOneArgumentWithoutAShell) {
-  testing_support::ScratchFolder folder;
-  const std::filesystem::path program = folder.path / "opener";
-  const std::filesystem::path written = folder.path / "arguments";
-  std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << written.string()
-                         << ".part\nmv " << written.string() << ".part " << written.string() << "\n";
+TEST(DesktopOpener, TheAddressReachesTheProgramAsOneArgumentWithoutAShellNorTheGamesSettings) {
+  testsupport::TempDir folder;
+  const std::filesystem::path program = folder / "opener";
+  const std::filesystem::path written = folder / "arguments";
+  std::ofstream(program) << "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"key:${WRECKROOM_SAVE_KEY-unset}\"; } > "
+                         << written.string() << ".part\nmv " << written.string() << ".part " << written.string() << "\n";
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   const std::string address = "https://example.org/?a=1;touch${IFS}pwned&b=$(id)|`id` 'x'";
 
   DesktopOpener opener(program.string());
+  ::setenv("WRECKROOM_SAVE_KEY", "the key text", 1);
   opener.open(address);
+  ::unsetenv("WRECKROOM_SAVE_KEY");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(written) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::ifstream in(written);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), address + "\n");
-  EXPECT_FALSE(std::filesystem::exists(folder.path / "pwned"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), address + "\nkey:unset\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
 
-  DesktopOpener missing((folder.path / "no-such-opener").string());
+  DesktopOpener missing((folder / "no-such-opener").string());
   EXPECT_THROW(missing.open(address), std::runtime_error);
 }
 
