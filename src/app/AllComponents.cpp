@@ -4,8 +4,11 @@
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
+#include "platform/ar/Ar.h"
+#include "platform/destruction/Destruction.h"
 #include "platform/media/Media.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
 #include "tools/Registration.h"
@@ -15,8 +18,11 @@
 namespace wreckroom {
 
 void registerAllComponents() {
+  render::registerComponents();
   ui::registerComponents();
   physics::registerComponents();
+  ar::registerComponents();
+  destruction::registerComponents();
   media::registerComponents();
   persistence::registerComponents();
   registerCoreComponents();

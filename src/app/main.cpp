@@ -13,6 +13,7 @@
 #include "app/commands/detect_command.h"
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
+#include "app/commands/sim_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/Services.h"
 
@@ -56,6 +57,7 @@ int runCommandLine(int argc, char** argv) {
   commands::registerDetectCommand(app);
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
+  commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);

@@ -11,10 +11,11 @@ enum class Key { Space, Escape, Return, Left, Right, Up, Down, W, A, S, D, Q, E,
 
 enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
 
+// A phone display, portrait by default; headless runs may choose another size.
 class Screen {
  public:
   int width = 1080;
-  int height = 1920;
+  int height = 2340;
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   float dpi = 400;
 };

@@ -15,6 +15,7 @@ engine::Vec3 Rigidbody::velocity() const { return m_simulated ? fromBt(m_simulat
 
 void Rigidbody::setVelocity(engine::Vec3 v) {
   m_velocity = v;
+  m_sleepRequested = false;
   if (!m_simulated) return;
   m_simulated->setLinearVelocity(toBt(v));
   m_simulated->activate(true);
@@ -26,6 +27,7 @@ void Rigidbody::moveRotation(engine::Quat rotation) { m_moveRotation = rotation.
 
 void Rigidbody::addForce(engine::Vec3 force, ForceMode mode) {
   if (isKinematic) return;
+  m_sleepRequested = false;
   if (m_simulated) {
     if (mode == ForceMode::Force)
       m_simulated->applyCentralForce(toBt(force));
@@ -38,6 +40,25 @@ void Rigidbody::addForce(engine::Vec3 force, ForceMode mode) {
     m_pendingForce += force;
   else
     m_velocity += force / std::max(mass, bullet::kMinimumMass);
+}
+
+void Rigidbody::sleep() {
+  if (!m_simulated) {
+    m_sleepRequested = !isKinematic;
+    return;
+  }
+  m_simulated->setLinearVelocity(btVector3(0, 0, 0));
+  m_simulated->setAngularVelocity(btVector3(0, 0, 0));
+  m_simulated->setActivationState(ISLAND_SLEEPING);
+}
+
+void Rigidbody::wakeUp() {
+  m_sleepRequested = false;
+  if (m_simulated) m_simulated->activate(true);
+}
+
+bool Rigidbody::isSleeping() const {
+  return m_simulated ? m_simulated->getActivationState() == ISLAND_SLEEPING : m_sleepRequested;
 }
 
 engine::Vec3 Rigidbody::position() const { return transform().position(); }

@@ -25,6 +25,8 @@ class Rigidbody : public engine::Component {
   bool isKinematic = false;
   float mass = 1.0f;
   bool useGravity = true;
+  // Dynamic bodies sharing a non-zero group do not collide with each other (World::newCollisionGroup).
+  int collisionGroup = 0;
 
   // World units per second.
   engine::Vec3 velocity() const;
@@ -33,8 +35,17 @@ class Rigidbody : public engine::Component {
   // pushes the dynamic bodies in its way; a dynamic body is put there and keeps its velocity.
   void movePosition(engine::Vec3 position);
   void moveRotation(engine::Quat rotation);
-  // Dynamic bodies only; kinematic bodies ignore forces.
+  // Dynamic bodies only; kinematic bodies ignore forces. A force wakes a sleeping body.
   void addForce(engine::Vec3 force, ForceMode mode = ForceMode::Force);
+
+  // A sleeping dynamic body stands still, and costs nothing, until a moving body touches it, a
+  // joint partner or a force wakes it, or the game moves it. Bodies also fall asleep by
+  // themselves after two seconds slower than these speeds (units / s, radians / s).
+  float sleepSpeed = 0.8f;
+  float sleepAngularSpeed = 1.0f;
+  void sleep();
+  void wakeUp();
+  bool isSleeping() const;
 
   engine::Vec3 position() const;
   engine::Quat rotation() const;
@@ -49,6 +60,7 @@ class Rigidbody : public engine::Component {
   btRigidBody* m_simulated = nullptr;  // the simulated body while it is dynamic in the world
   engine::Vec3 m_velocity;             // kept while not simulated
   engine::Vec3 m_pendingForce;         // forces added while not simulated, for the next step
+  bool m_sleepRequested = false;       // sleep() while not simulated: asleep once it is
   std::optional<engine::Vec3> m_movePosition;
   std::optional<engine::Quat> m_moveRotation;
 };

@@ -22,14 +22,6 @@ namespace {
 // What a Bullet collision object stands for, kept in its user index.
 enum ObjectRole : int { kColliderObject = 1, kBodyObject = 2 };
 
-// Trigger pairs are left out of the simulation's narrow phase; their overlaps are tested after it.
-void solidPairsOnly(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  if (a->hasContactResponse() && b->hasContactResponse())
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
-
 btTransform objectPose(const engine::Transform& t) { return toBt(t.position(), t.rotation()); }
 
 }  // namespace
@@ -153,12 +145,54 @@ struct World::Impl {
     }
   };
 
+  struct JointSlot {
+    JointSpec spec;
+    engine::Ref<Rigidbody> a, b;  // b none for a joint to the world
+    bool toWorld = false;
+    btTransform frameA, frameB;  // the joint in each body's object frame; frameB in the world for toWorld
+    std::unique_ptr<btTypedConstraint> constraint;  // while both bodies are simulated
+    btJointFeedback feedback;                       // what the solver put through it, for breakable joints
+    btVector3 anchorInA{0, 0, 0};                   // the anchor from body a's centre of mass, in its frame
+    bool broken = false;
+    bool breakable() const {
+      return std::isfinite(spec.breakingImpulse) || std::isfinite(spec.breakingAngularImpulse);
+    }
+  };
+
+  static int collisionGroupOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kBodyObject ? static_cast<const BodySlot*>(o->getUserPointer())->body->collisionGroup
+                                            : 0;
+  }
+
+  // Trigger pairs are left out of the simulation's narrow phase (their overlaps are tested after
+  // it), and so are bodies of one collision group, whose contacts of an earlier step are dropped.
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    const int group = collisionGroupOf(a);
+    if (group != 0 && group == collisionGroupOf(b)) {
+      if (pair.m_algorithm) {
+        pair.m_algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+        pair.m_algorithm = nullptr;
+      }
+      return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+
   explicit Impl(engine::Runtime& rt) : runtime(rt) {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getPairCache()->setOverlapFilterCallback(&filter);
-    dispatcher.setNearCallback(solidPairsOnly);
+    dispatcher.setNearCallback(nearCallback);
+    // Islands solved each on its own, so that the extra iterations of stiff joints are spent on
+    // their island only.
+    world.getSolverInfo().m_minimumSolverBatchSize = 1;
   }
   ~Impl() {
+    for (auto& [id, j] : joints)
+      if (j.constraint) world.removeConstraint(j.constraint.get());
     for (auto& [id, s] : colliders)
       if (s.object) world.removeRigidBody(s.object.get());
     for (auto& [id, b] : bodies)
@@ -176,8 +210,11 @@ struct World::Impl {
   PairFilter filter;
   std::map<std::uint64_t, ColliderSlot> colliders;  // by id: registration order
   std::map<std::uint64_t, BodySlot> bodies;
+  std::map<JointId, JointSlot> joints;
   std::set<Pair> overlaps;  // trigger overlaps of the last step
   std::uint64_t nextId = 1;
+  JointId nextJoint = 1;
+  int nextCollisionGroup = 1;
   bool queriesHitTriggers = true;
 
   // ---- registration ----
@@ -289,9 +326,12 @@ struct World::Impl {
     s.config.reset();
   }
 
-  // Takes a dynamic body out of Bullet, keeping its motion on the component.
+  // Takes a dynamic body out of Bullet, keeping its motion on the component; its joints wait.
   void dropSimulated(BodySlot& b) {
     if (!b.rigid) return;
+    for (auto& [id, j] : joints)
+      if (j.constraint && (&j.constraint->getRigidBodyA() == b.rigid.get() || &j.constraint->getRigidBodyB() == b.rigid.get()))
+        unrealize(j);
     Rigidbody& rb = *b.body;
     rb.m_velocity = fromBt(b.rigid->getLinearVelocity());
     rb.m_pendingForce = fromBt(b.rigid->getTotalForce());
@@ -345,6 +385,119 @@ struct World::Impl {
     b.rigid->applyCentralForce(toBt(rb.m_pendingForce));
     rb.m_pendingForce = {};
     rb.m_simulated = b.rigid.get();
+    if (rb.m_sleepRequested) {
+      rb.m_sleepRequested = false;
+      rb.sleep();
+    }
+  }
+
+  // ---- joints ----
+
+  static btTransform jointFrame(const JointSpec& spec) {
+    // +X along the axis; the other two axes are arbitrary but fixed.
+    const btVector3 x = toBt(spec.axis.normalized() == engine::Vec3{} ? engine::Vec3::up() : spec.axis.normalized());
+    btVector3 y, z;
+    btPlaneSpace1(x, y, z);
+    const btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+    return btTransform(basis, toBt(spec.anchor));
+  }
+
+  JointId addJoint(Rigidbody& a, Rigidbody* b, const JointSpec& spec) {
+    const btTransform frame = jointFrame(spec);
+    JointSlot& j = joints[nextJoint];
+    j.spec = spec;
+    j.a = &a;
+    j.b = b;
+    j.toWorld = b == nullptr;
+    j.frameA = objectPose(a.transform()).inverse() * frame;
+    j.frameB = b ? objectPose(b->transform()).inverse() * frame : frame;
+    return nextJoint++;
+  }
+
+  BodySlot* simulatedSlot(const engine::Ref<Rigidbody>& r) {
+    if (!r || !r->m_simulated) return nullptr;
+    auto it = bodies.find(r->m_worldId);
+    return it != bodies.end() && it->second.rigid ? &it->second : nullptr;
+  }
+
+  void realize(JointSlot& j) {
+    BodySlot* a = simulatedSlot(j.a);
+    BodySlot* b = j.toWorld ? nullptr : simulatedSlot(j.b);
+    if (!a || (!j.toWorld && !b)) return;
+    btRigidBody& ra = *a->rigid;
+    btRigidBody& rb = b ? *b->rigid : btTypedConstraint::getFixedBody();
+    btTransform fa = a->principal.inverse() * j.frameA;
+    btTransform fb = b ? b->principal.inverse() * j.frameB : j.frameB;
+    const JointSpec& s = j.spec;
+    switch (s.kind) {
+      case JointKind::Fixed:
+        j.constraint = std::make_unique<btFixedConstraint>(ra, rb, fa, fb);
+        break;
+      case JointKind::ConeTwist: {
+        auto cone = std::make_unique<btConeTwistConstraint>(ra, rb, fa, fb);
+        const float swing = s.swingSpan * engine::kDegToRad;
+        cone->setLimit(swing, swing, s.twistSpan * engine::kDegToRad);
+        j.constraint = std::move(cone);
+        break;
+      }
+      case JointKind::Hinge: {
+        // Bullet turns hinges about the frame's Z: bring it onto the joint's X.
+        const btTransform zOntoX(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
+        auto hinge = std::make_unique<btHingeConstraint>(ra, rb, fa * zOntoX, fb * zOntoX);
+        hinge->setLimit(s.lowerAngle * engine::kDegToRad, s.upperAngle * engine::kDegToRad);
+        j.constraint = std::move(hinge);
+        break;
+      }
+    }
+    if (s.solverIterations > 0) j.constraint->setOverrideNumSolverIterations(s.solverIterations);
+    j.anchorInA = fa.getOrigin();
+    if (j.breakable()) j.constraint->setJointFeedback(&j.feedback);
+    world.addConstraint(j.constraint.get(), true);
+  }
+
+  void unrealize(JointSlot& j) {
+    if (!j.constraint) return;
+    world.removeConstraint(j.constraint.get());
+    j.constraint.reset();
+  }
+
+  void breakJoint(JointSlot& j) {
+    if (j.constraint) {
+      j.constraint->getRigidBodyA().activate(true);
+      j.constraint->getRigidBodyB().activate(true);
+    }
+    unrealize(j);
+    j.broken = true;
+  }
+
+  static bool bodiesThere(const JointSlot& j) { return j.a && (j.toWorld || j.b); }
+
+  // Joints whose bodies are simulated act; those with a removed body are forgotten.
+  void refreshJoints() {
+    for (auto it = joints.begin(); it != joints.end();) {
+      JointSlot& j = it->second;
+      if (!bodiesThere(j)) {
+        unrealize(j);
+        it = joints.erase(it);
+        continue;
+      }
+      if (!j.broken && !j.constraint) realize(j);
+      ++it;
+    }
+  }
+
+  // Breaks the joints that the last step overloaded. The solver reports force and torque on body
+  // a about its centre of mass; the torque of the force about the anchor is taken out of it, so
+  // that bending is measured where the joint holds.
+  void collectBreaks(float dt) {
+    for (auto& [id, j] : joints) {
+      if (!j.constraint || !j.breakable()) continue;
+      const btVector3& force = j.feedback.m_appliedForceBodyA;
+      const btVector3 arm = j.constraint->getRigidBodyA().getWorldTransform().getBasis() * j.anchorInA;
+      const btVector3 bending = j.feedback.m_appliedTorqueBodyA - arm.cross(force);
+      if (force.length() * dt > j.spec.breakingImpulse || bending.length() * dt > j.spec.breakingAngularImpulse)
+        breakJoint(j);
+    }
   }
 
   // Brings the Bullet world to the scene's current components, fields and hierarchy.
@@ -372,8 +525,14 @@ struct World::Impl {
       unplace(s);
       place(s, wanted);
     }
-    for (auto& [id, b] : bodies)
+    for (auto& [id, b] : bodies) {
       if (b.dirty) build(b);
+      const Rigidbody& rb = *b.body;
+      if (b.rigid && (b.rigid->getLinearSleepingThreshold() != rb.sleepSpeed ||
+                      b.rigid->getAngularSleepingThreshold() != rb.sleepAngularSpeed))
+        b.rigid->setSleepingThresholds(rb.sleepSpeed, rb.sleepAngularSpeed);
+    }
+    refreshJoints();
   }
 
   void teleport(ColliderSlot& s) {
@@ -422,15 +581,25 @@ struct World::Impl {
     }
   }
 
+  static int depth(const engine::SceneObject& o) {
+    int d = 0;
+    for (const engine::SceneObject* p = o.parent(); p; p = p->parent()) ++d;
+    return d;
+  }
+
   void writeBack() {
-    for (auto& [id, b] : bodies) {
-      if (!b.rigid) continue;
-      const btTransform pose = b.rigid->getWorldTransform() * b.principal.inverse();
-      engine::Transform& t = b.body->transform();
+    // Parents first: a body under another body is placed once its parent has moved.
+    std::vector<std::pair<int, BodySlot*>> order;
+    for (auto& [id, b] : bodies)
+      if (b.rigid) order.emplace_back(depth(b.body->object()), &b);
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& [d, b] : order) {
+      const btTransform pose = b->rigid->getWorldTransform() * b->principal.inverse();
+      engine::Transform& t = b->body->transform();
       t.setPosition(fromBt(pose.getOrigin()));
       t.setRotation(fromBt(pose.getRotation()));
-      b.writtenPosition = t.position();
-      b.writtenRotation = t.rotation();
+      b->writtenPosition = t.position();
+      b->writtenRotation = t.rotation();
     }
     // Triggers riding on dynamic bodies follow them.
     for (auto& [id, s] : colliders)
@@ -492,6 +661,7 @@ struct World::Impl {
     syncPoses();
     carryOutMoves();
     world.stepSimulation(dt, 0);
+    collectBreaks(dt);
     writeBack();
     report(findOverlaps());
   }
@@ -549,6 +719,31 @@ void World::setQueriesHitTriggers(bool hit) { m_impl->queriesHitTriggers = hit; 
 bool World::raycast(engine::Vec3 origin, engine::Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask) {
   return m_impl->raycast(origin, direction, hit, maxDistance, layerMask);
 }
+
+JointId World::addJoint(Rigidbody& a, Rigidbody* b, const JointSpec& spec) { return m_impl->addJoint(a, b, spec); }
+
+void World::removeJoint(JointId id) {
+  auto it = m_impl->joints.find(id);
+  if (it == m_impl->joints.end()) return;
+  m_impl->unrealize(it->second);
+  m_impl->joints.erase(it);
+}
+
+void World::breakJoint(JointId id) {
+  auto it = m_impl->joints.find(id);
+  if (it != m_impl->joints.end()) m_impl->breakJoint(it->second);
+}
+
+bool World::jointIntact(JointId id) const {
+  auto it = m_impl->joints.find(id);
+  return it != m_impl->joints.end() && !it->second.broken && Impl::bodiesThere(it->second);
+}
+
+int World::newCollisionGroup() { return m_impl->nextCollisionGroup++; }
+
+int World::solverIterations() const { return m_impl->world.getSolverInfo().m_numIterations; }
+
+void World::setSolverIterations(int iterations) { m_impl->world.getSolverInfo().m_numIterations = iterations; }
 
 void World::add(Collider& c) { m_impl->add(c); }
 void World::remove(Collider& c) { m_impl->remove(c); }

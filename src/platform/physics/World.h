@@ -10,6 +10,7 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/Layers.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -41,6 +42,22 @@ class World : public engine::System {
   // Nearest hit along the ray within maxDistance on the layers of layerMask; false when none.
   bool raycast(engine::Vec3 origin, engine::Vec3 direction, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = kAllLayers);
+
+  // Joins body a to body b, or to the world when b is null, as they lie now. The joint acts while
+  // its bodies are dynamic and in the world (it waits while one is kinematic or switched off) and
+  // lasts until it is removed or broken, or one of its bodies is removed.
+  JointId addJoint(Rigidbody& a, Rigidbody* b, const JointSpec& spec);
+  void removeJoint(JointId id);
+  // Breaks it as an overload would; the bodies it held wake up.
+  void breakJoint(JointId id);
+  // Neither broken nor removed, and both bodies still there.
+  bool jointIntact(JointId id) const;
+
+  // A collision group no body has yet (see Rigidbody::collisionGroup).
+  int newCollisionGroup();
+  // Velocity and position iterations of the constraint solver per step (10 by default).
+  int solverIterations() const;
+  void setSolverIterations(int iterations);
 
  private:
   friend class Collider;

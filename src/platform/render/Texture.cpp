@@ -111,7 +111,10 @@ void Texture2D::readPixels(RectInt source, int destX, int destY) {
   }
 }
 
-void Texture2D::apply() { expandToRgba(m_cpu.data(), format(), m_gpu); }
+void Texture2D::apply() {
+  expandToRgba(m_cpu.data(), format(), m_gpu);
+  ++m_revision;
+}
 
 void Texture2D::getPixels32(std::vector<Color32>& out) const {
   out.resize(m_gpu.size());

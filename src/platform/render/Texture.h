@@ -91,12 +91,15 @@ class Texture2D : public Texture {
   void readPixels(RectInt source, int destX, int destY);
   // Uploads the CPU pixels; formats without alpha upload an alpha of 255.
   void apply();
+  // Counts the uploads: GL copies of the picture are renewed when it changes.
+  std::uint64_t revision() const { return m_revision; }
   // The CPU pixels as RGBA (alpha 255 for formats without alpha), bottom row first; `out` is
   // resized to width × height and reused by callers that read every frame.
   void getPixels32(std::vector<Color32>& out) const;
 
  private:
   std::vector<std::uint8_t> m_cpu;
+  std::uint64_t m_revision = 0;
   bool m_mipChain;
   bool m_linear;
 };

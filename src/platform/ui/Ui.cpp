@@ -3,29 +3,99 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/MeshRenderer.h"
+
 namespace ui {
 
 using engine::Vec2;
 
 float Canvas::scaleFactor() const {
-  const auto& screen = runtime().screen();
-  return referenceResolution.x > 0 ? static_cast<float>(screen.width) / referenceResolution.x : 1.0f;
+  if (isWorldSpace() || uiScaleMode == CanvasScaleMode::ConstantPixelSize || referenceResolution.x <= 0) return 1.0f;
+  return static_cast<float>(runtime().screen().width) / referenceResolution.x;
 }
 
-Rect Graphic::screenRect() const {
-  // Offsets add up through the parent elements; the canvas scales the sum.
-  Rect r = rect;
-  for (engine::SceneObject* p = object().parent(); p; p = p->parent())
-    if (const auto* g = p->getComponent<Graphic>()) {
-      r.x += g->rect.x;
-      r.y += g->rect.y;
+Rect Canvas::rect() const {
+  if (isWorldSpace()) return {0, 0, size.x, size.y};
+  const engine::Screen& screen = runtime().screen();
+  const float s = scaleFactor();
+  return {0, 0, static_cast<float>(screen.width) / s, static_cast<float>(screen.height) / s};
+}
+
+render::Matrix4x4 Canvas::canvasToWorld() const {
+  return render::localToWorld(transform()) * render::Matrix4x4::translate({-pivot.x * size.x, -pivot.y * size.y, 0});
+}
+
+std::optional<Vec2> Canvas::canvasPointAt(const render::Ray& ray) const {
+  const render::Matrix4x4 m = canvasToWorld();
+  const engine::Vec3 origin = m.multiplyPoint3x4({});
+  const engine::Vec3 ax{m(0, 0), m(1, 0), m(2, 0)}, ay{m(0, 1), m(1, 1), m(2, 1)};
+  const engine::Vec3 normal = engine::cross(ax, ay);
+  const float along = engine::dot(ray.direction, normal);
+  if (std::abs(along) < 1e-12f) return std::nullopt;
+  const float t = engine::dot(origin - ray.origin, normal) / along;
+  if (t < 0) return std::nullopt;
+  // Solve hit - origin = u * ax + v * ay in the plane.
+  const engine::Vec3 d = ray.at(t) - origin;
+  const float aa = engine::dot(ax, ax), ab = engine::dot(ax, ay), bb = engine::dot(ay, ay);
+  const float da = engine::dot(d, ax), db = engine::dot(d, ay), det = aa * bb - ab * ab;
+  return Vec2{(da * bb - db * ab) / det, (db * aa - da * ab) / det};
+}
+
+const Canvas* RectTransform::canvas() const { return object().getComponentInParent<Canvas>(); }
+
+Rect RectTransform::canvasRect() const {
+  // The parent's rectangle: the nearest ancestor element, else the canvas, else the screen.
+  Rect parent;
+  bool found = false;
+  if (const auto* own = object().getComponent<Canvas>()) {
+    parent = own->rect();
+    found = true;
+  }
+  for (const engine::SceneObject* p = object().parent(); p && !found; p = p->parent()) {
+    if (const auto* c = p->getComponent<Canvas>()) {
+      parent = c->rect();
+      found = true;
+    } else if (const auto* r = p->getComponent<RectTransform>()) {
+      parent = r->canvasRect();
+      found = true;
     }
-  const Canvas* canvas = object().getComponentInParent<Canvas>();
-  float s = canvas ? canvas->scaleFactor() : 1.0f;
+  }
+  if (!found) {
+    const engine::Screen& screen = runtime().screen();
+    parent = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+  }
+  const float ax0 = parent.x + anchorMin.x * parent.width, ax1 = parent.x + anchorMax.x * parent.width;
+  const float ay0 = parent.y + anchorMin.y * parent.height, ay1 = parent.y + anchorMax.y * parent.height;
+  const float w = ax1 - ax0 + rect.width, h = ay1 - ay0 + rect.height;
+  const float px = ax0 + (ax1 - ax0) * pivot.x + rect.x, py = ay0 + (ay1 - ay0) * pivot.y + rect.y;
+  return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+Rect RectTransform::screenRect() const {
+  const Canvas* c = canvas();
+  const float s = c ? c->scaleFactor() : 1.0f;
+  const Rect r = canvasRect();
   return {r.x * s, r.y * s, r.width * s, r.height * s};
 }
 
-bool Graphic::hit(Vec2 p) const { return raycastTarget && isActiveAndEnabled() && screenRect().contains(p); }
+engine::Vec3 RectTransform::worldPosition() const {
+  const Canvas* c = canvas();
+  const Rect r = canvasRect();
+  const Vec2 at{r.x + pivot.x * r.width, r.y + pivot.y * r.height};
+  if (c && c->isWorldSpace()) return c->canvasToWorld().multiplyPoint3x4({at.x, at.y, 0});
+  const float s = c ? c->scaleFactor() : 1.0f;
+  return {at.x * s, at.y * s, 0};
+}
+
+Vec2 RectTransform::size() const {
+  const Rect r = canvasRect();
+  return {r.width, r.height};
+}
+
+bool Graphic::hit(Vec2 p) const {
+  const Canvas* c = canvas();
+  return raycastTarget && isActiveAndEnabled() && !(c && c->isWorldSpace()) && screenRect().contains(p);
+}
 
 void Graphic::onEnable() { runtime().system<EventSystem>(); }
 
@@ -109,29 +179,4 @@ void EventSystem::inputEvents() {
 
 Vec2 tapPoint(const Graphic& g) { return g.screenRect().center(); }
 
-void registerComponents() {
-  auto& t = engine::types();
-  t.component<Canvas>("Canvas").field("referenceResolution", &Canvas::referenceResolution)
-      .field("sortingOrder", &Canvas::sortingOrder);
-  t.component<Text>("Text").field("rect", &Text::rect).field("color", &Text::color).field("text", &Text::text)
-      .field("fontSize", &Text::fontSize).field("raycastTarget", &Text::raycastTarget);
-  t.component<Image>("Image").field("rect", &Image::rect).field("color", &Image::color)
-      .field("sprite", &Image::sprite).field("raycastTarget", &Image::raycastTarget);
-  t.component<Button>("Button").field("rect", &Button::rect).field("color", &Button::color)
-      .field("interactable", &Button::interactable).field("onClick", &Button::onClick)
-      .method("invokeClick", &Button::invokeClick);
-  t.component<Slider>("Slider").field("rect", &Slider::rect).field("color", &Slider::color)
-      .field("interactable", &Slider::interactable).field("minValue", &Slider::minValue)
-      .field("maxValue", &Slider::maxValue).field("wholeNumbers", &Slider::wholeNumbers)
-      .field("value", &Slider::initialValue).field("onValueChanged", &Slider::onValueChanged);
-  t.component<Dropdown>("Dropdown").field("rect", &Dropdown::rect).field("color", &Dropdown::color)
-      .field("interactable", &Dropdown::interactable).field("options", &Dropdown::options)
-      .field("onValueChanged", &Dropdown::onValueChanged);
-}
-
 }  // namespace ui
-
-void engine::FieldReader<ui::Rect>::read(const engine::Json& j, ui::Rect& out, engine::LoadContext*) {
-  if (!j.is_array() || j.size() != 4) engine::throwFieldError(j, "a rectangle [x, y, width, height]");
-  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
-}

@@ -1,11 +1,31 @@
 #pragma once
-// On-screen UI: canvas, text, image, button, slider, dropdown, the selected control and the
-// pointer-over-UI test. Elements have a rectangle in canvas pixels (origin bottom-left, relative
-// to the parent element); the canvas scales its reference resolution to the screen's width.
+// On-screen UI: canvases, the layout of their elements, text, image, button, slider, dropdown,
+// the selected control and the pointer-over-UI test.
+//
+// Layout. Every element has a rectangle laid out in its parent's: the nearest ancestor with a
+// RectTransform (every Graphic is one), or the canvas. With the parent's rectangle P (canvas
+// units, origin bottom-left, y up):
+//   anchors    A = P at anchorMin … anchorMax (fractions of P)
+//   size       = A's size + sizeDelta
+//   pivot at   A.min + A.size * pivot + anchoredPosition
+// and the element's rectangle is placed so that its `pivot` point (fractions of its own size)
+// sits there. In data "rect": [x, y, width, height] sets anchoredPosition and sizeDelta; with
+// the default anchors and pivot (0, 0) that is the element's rectangle in its parent's.
+//
+// Canvases. A screen-space canvas covers the screen: in pixel units (ConstantPixelSize) or
+// with its reference resolution's width scaled to the screen's width (ScaleWithScreenSize, the
+// default). A world-space canvas is a plane in the 3D scene: its rectangle of `size` canvas
+// units around `pivot` lies in its object's XY plane (x right, y up, facing -Z like a screen)
+// and is scaled by the object's transform; it is drawn with the 3D scene. Taps go to
+// screen-space canvases only.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CameraView.h"
+#include "platform/render/RenderMath.h"
 
 namespace ui {
 
@@ -13,24 +33,68 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   bool contains(engine::Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
   engine::Vec2 center() const { return {x + width / 2, y + height / 2}; }
+  friend bool operator==(Rect, Rect) = default;
 };
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
+enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 class Canvas : public engine::Component {
  public:
+  CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+  CanvasScaleMode uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
   engine::Vec2 referenceResolution{1080, 1920};
-  int sortingOrder = 0;
-  // Screen pixels per canvas pixel.
+  int sortingOrder = 0;  // screen-space canvases draw in increasing order
+  // World space only: the canvas's size in canvas units, the point of it at the object's
+  // origin, and the camera that shows it (and will take its taps).
+  engine::Vec2 size{100, 100};
+  engine::Vec2 pivot{0.5f, 0.5f};
+  engine::Ref<render::Camera> worldCamera;
+
+  bool isWorldSpace() const { return renderMode == CanvasRenderMode::WorldSpace; }
+  // Screen pixels per canvas unit (screen space).
   float scaleFactor() const;
+  // The canvas's own rectangle in canvas units, origin at its bottom-left corner.
+  Rect rect() const;
+  // World space: canvas units to world, and the canvas point a ray meets (none when the ray
+  // runs along the plane or points away from it).
+  render::Matrix4x4 canvasToWorld() const;
+  std::optional<engine::Vec2> canvasPointAt(const render::Ray& ray) const;
+};
+
+// The layout of an element (see above). A component of its own on objects that only group
+// others; the base of every visible element.
+class RectTransform : public engine::Component {
+ public:
+  engine::Vec2 anchorMin{0, 0};
+  engine::Vec2 anchorMax{0, 0};
+  engine::Vec2 pivot{0, 0};
+  Rect rect;  // anchoredPosition (x, y) and sizeDelta (width, height)
+
+  engine::Vec2 anchoredPosition() const { return {rect.x, rect.y}; }
+  void setAnchoredPosition(engine::Vec2 p) { rect.x = p.x, rect.y = p.y; }
+  engine::Vec2 sizeDelta() const { return {rect.width, rect.height}; }
+  void setSizeDelta(engine::Vec2 s) { rect.width = s.x, rect.height = s.y; }
+
+  // The canvas this element is on, none when it is on none.
+  const Canvas* canvas() const;
+  // The element's rectangle in its canvas's units.
+  Rect canvasRect() const;
+  // Screen pixels (screen-space canvases; without a canvas canvas units are pixels).
+  Rect screenRect() const;
+  // Where the pivot is: screen pixels with z = 0 on a screen-space canvas, the 3D point on a
+  // world-space one.
+  engine::Vec3 worldPosition() const;
+  // The element's size in canvas units.
+  engine::Vec2 size() const;
 };
 
 // Base of visible elements.
-class Graphic : public engine::Component {
+class Graphic : public RectTransform {
  public:
-  Rect rect;  // canvas pixels, relative to the parent element
   bool raycastTarget = true;
   engine::Color color{1, 1, 1, 1};
 
-  Rect screenRect() const;
   // Whether a press at `screenPoint` lands on this element.
   bool hit(engine::Vec2 screenPoint) const;
 
@@ -38,13 +102,31 @@ class Graphic : public engine::Component {
   void onEnable() override;
 };
 
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
+
 class Text : public Graphic {
  public:
   std::string text;
-  float fontSize = 32;
+  float fontSize = 32;  // canvas units
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  std::string font = "DejaVuSans";
+  // Breaks lines between words to fit the rectangle's width; otherwise lines run past it.
+  bool wrap = true;
   Text() { raycastTarget = false; }
 };
 
+// A coloured rectangle, or a sprite tinted by the colour: a PNG file under the assets folder
+// ("sprites/star.png") or one made in code ("circle", "rounded", "frame", "star").
 class Image : public Graphic {
  public:
   std::string sprite;
@@ -153,6 +235,7 @@ class EventSystem : public engine::System {
 // Screen point at the centre of an element: where a player would tap it.
 engine::Vec2 tapPoint(const Graphic& g);
 
+// Registers the UI components with engine::types().
 void registerComponents();
 
 }  // namespace ui
@@ -163,8 +246,4 @@ struct engine::FieldReader<ui::UiEvent<Args...>> {
   static void read(const engine::Json& j, ui::UiEvent<Args...>& out, engine::LoadContext* ctx) {
     engine::readField(j, out.persistentCalls, ctx);
   }
-};
-template <>
-struct engine::FieldReader<ui::Rect> {
-  static void read(const engine::Json& j, ui::Rect& out, engine::LoadContext*);
 };

@@ -1,0 +1,60 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DestructionTestSupport.h"
+
+namespace destructiontest {
+namespace {
+
+using engine::Vec3;
+
+std::vector<engine::SceneObject*> bonesOf(engine::SceneObject& o) {
+  std::vector<engine::SceneObject*> out;
+  for (engine::SceneObject* child : o.children()) {
+    out.push_back(child);
+    for (engine::SceneObject* below : bonesOf(*child)) out.push_back(below);
+  }
+  return out;
+}
+
+TEST_F(DestructionTest, RagdollCollapsesOntoTheFloorWhenShownAndHoldsTogether) {
+  struct Row {
+    float g;
+    int steps;
+  };
+  for (const Row& row : {Row{kWorldGravity, 400}, Row{kCentimetreGravity, 150}}) {
+    SCOPED_TRACE(row.g);
+    setGravity(row.g);
+    engine::SceneObject& ground = floor();
+    engine::SceneObject& skelett = buildFigure(rt, {0, 0, 0});
+    const std::vector<engine::SceneObject*> bones = bonesOf(skelett);
+    ASSERT_EQ(bones.size(), 11u);
+    steps(20);
+    for (engine::SceneObject* b : bones) EXPECT_EQ(b->getComponent<physics::Rigidbody>(), nullptr);
+
+    // Where each bone hangs on the one above it, in that one's frame.
+    std::vector<Vec3> hangs;
+    for (engine::SceneObject* b : bones) hangs.push_back(b->parent()->transform().inverseTransformPoint(b->transform().position()));
+    skelett.setActive(true);
+    steps(1);
+    // Nudged, as the car's touch would.
+    skelett.children()[0]->children()[0]->getComponent<physics::Rigidbody>()->addForce(
+        {0, 0, 0.5f * std::sqrt(row.g)}, physics::ForceMode::Impulse);
+    steps(row.steps);
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+      SCOPED_TRACE(bones[i]->name());
+      const Vec3 p = bones[i]->transform().position();
+      EXPECT_LT(p.y, 5.0f);  // lying down
+      EXPECT_GT(p.y, 0.0f);  // on the floor, not in it
+      if (bones[i]->parent() == &skelett) continue;
+      EXPECT_LT(engine::distance(bones[i]->parent()->transform().transformPoint(hangs[i]), p), 0.3f);
+    }
+    skelett.destroy();
+    ground.destroy();
+    steps(1);
+  }
+}
+
+}  // namespace
+}  // namespace destructiontest

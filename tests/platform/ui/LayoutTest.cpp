@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/Render.h"
+#include "platform/ui/Ui.h"
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+using ui::Rect;
+
+class Layout : public ::testing::Test {
+ protected:
+  Layout() {
+    render::registerComponents();
+    ui::registerComponents();
+  }
+  engine::Runtime rt{engine::RuntimeOptions{}};
+
+  engine::SceneObject& build(const char* json) {
+    return *rt.buildFromData(engine::Json::array({engine::Json::parse(json)}), nullptr, "layout test").at(0);
+  }
+  template <class T>
+  T& on(const char* name) {
+    return *rt.find(name)->getComponent<T>();
+  }
+};
+
+void expectRect(Rect actual, Rect expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+  EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+  EXPECT_NEAR(actual.width, expected.width, 1e-3f);
+  EXPECT_NEAR(actual.height, expected.height, 1e-3f);
+}
+
+TEST_F(Layout, AnchorsPivotAndSizePlaceAnElementInItsParent) {
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas", "uiScaleMode": "ConstantPixelSize"}],
+            "children": [{"name": "Panel", "components": [{"type": "RectTransform", "rect": [100, 200, 400, 300]}],
+                          "children": [{"name": "E", "components": [{"type": "Image"}]}]}]})");
+  auto& e = on<ui::Image>("Canvas/Panel/E");
+  const struct {
+    const char* name;
+    Vec2 anchorMin, anchorMax, pivot;
+    Rect rect;      // anchoredPosition, sizeDelta
+    Rect expected;  // in the canvas
+  } cases[] = {
+      {"rect in the parent's", {0, 0}, {0, 0}, {0, 0}, {10, 20, 50, 60}, {110, 220, 50, 60}},
+      {"centred, pivot centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0, 40, 20}, {280, 340, 40, 20}},
+      {"centred, pivot top-left", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {-10, 30, 40, 20}, {290, 360, 40, 20}},
+      {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0, -20, -40}, {110, 220, 380, 260}},
+      {"top strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, -5, 0, 50}, {100, 445, 400, 50}},
+      {"right edge, pivot right", {1, 0}, {1, 1}, {1, 0.5f}, {0, 0, 30, 0}, {470, 200, 30, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e.anchorMin = c.anchorMin;
+    e.anchorMax = c.anchorMax;
+    e.pivot = c.pivot;
+    e.rect = c.rect;
+    expectRect(e.canvasRect(), c.expected);
+    expectRect(e.screenRect(), c.expected);
+    const Vec3 p = e.worldPosition();
+    EXPECT_NEAR(p.x, c.expected.x + c.pivot.x * c.expected.width, 1e-3f);
+    EXPECT_NEAR(p.y, c.expected.y + c.pivot.y * c.expected.height, 1e-3f);
+  }
+}
+
+TEST_F(Layout, TheBoxElementsCornerAndCentreFollowFromTheDetectionOnAPixelCanvas) {
+  // Anchored at the centre of a canvas covering a 1080 x 2340 screen in pixels, pivot top-left.
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas", "uiScaleMode": "ConstantPixelSize"}],
+            "children": [{"name": "Box", "components": [{"type": "Text", "anchorMin": [0.5, 0.5],
+                          "anchorMax": [0.5, 0.5], "pivot": [0, 1]}]}]})");
+  auto& box = on<ui::Text>("Canvas/Box");
+  const float W = 1080, H = 2340, sx = 1755, sy = 2340;
+  for (const Rect detection : {Rect{0.3f, 0.7f, 0.2f, 0.1f}, Rect{0, 1, 1, 1}, Rect{0.61f, 0.25f, 0.05f, 0.08f}}) {
+    box.setAnchoredPosition({sx * detection.x - sx * 0.5f, sy * detection.y - sy * 0.5f});
+    box.setSizeDelta({sx * detection.width, sy * detection.height});
+    const Vec3 p = box.worldPosition();
+    const Vec2 s = box.size();
+    const Vec2 centre{p.x + s.x * 0.5f, p.y - s.y * 0.5f};
+    EXPECT_NEAR(centre.x, W / 2 + sx * (detection.x - 0.5f) + sx * detection.width / 2, 1e-2f);
+    EXPECT_NEAR(centre.y, H / 2 + sy * (detection.y - 0.5f) - sy * detection.height / 2, 1e-2f);
+    EXPECT_NEAR(box.screenRect().center().x, centre.x, 1e-2f) << "the drawn rectangle is centred there too";
+    EXPECT_NEAR(box.screenRect().center().y, centre.y, 1e-2f);
+  }
+}
+
+TEST_F(Layout, AScaledCanvasScalesRectanglesAndTapsHitWhatIsDrawn) {
+  rt.screen().width = 540;
+  rt.screen().height = 1170;
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1080, 1920]}],
+            "children": [{"name": "Button", "components": [{"type": "Button", "rect": [100, 200, 300, 100]}],
+                          "children": [{"name": "Label", "components": [{"type": "Text", "anchorMax": [1, 1]}]}]},
+                         {"name": "Top", "components": [{"type": "Image", "anchorMin": [0, 1], "anchorMax": [1, 1],
+                                                         "pivot": [0, 1], "rect": [0, 0, 0, 100]}]}]})");
+  EXPECT_FLOAT_EQ(on<ui::Canvas>("Canvas").scaleFactor(), 0.5f);
+  expectRect(on<ui::Button>("Canvas/Button").screenRect(), {50, 100, 150, 50});
+  expectRect(on<ui::Text>("Canvas/Button/Label").screenRect(), {50, 100, 150, 50});
+  expectRect(on<ui::Image>("Canvas/Top").screenRect(), {0, 1120, 540, 50});  // anchored to the top
+  auto& events = rt.system<ui::EventSystem>();
+  EXPECT_EQ(events.elementAt({60, 110}), &on<ui::Button>("Canvas/Button"));
+  EXPECT_EQ(events.elementAt({210, 110}), nullptr);
+  EXPECT_EQ(ui::tapPoint(on<ui::Button>("Canvas/Button")), (Vec2{125, 125}));
+}
+
+TEST_F(Layout, AWorldCanvasIsAPlaneInTheSceneThatRaysFind) {
+  build(R"({"name": "Placement", "position": [10, 20, 30], "rotation": {"euler": [0, 90, 0]},
+            "scale": [0.1, 0.1, 0.1],
+            "components": [{"type": "Canvas", "renderMode": "WorldSpace", "size": [300, 200]}],
+            "children": [{"name": "Lock", "components": [{"type": "Button", "anchorMin": [1, 1], "anchorMax": [1, 1],
+                          "pivot": [1, 1], "rect": [0, 0, 60, 40]}]}]})");
+  const auto& canvas = on<ui::Canvas>("Placement");
+  // The canvas centre at the object's origin; canvas x along the object's +X (world -Z after the
+  // turn), y up, a tenth of a world unit per canvas unit.
+  const render::Matrix4x4 m = canvas.canvasToWorld();
+  const Vec3 centre = m.multiplyPoint3x4({150, 100, 0}), right = m.multiplyPoint3x4({250, 100, 0});
+  EXPECT_NEAR(centre.x, 10, 1e-4f);
+  EXPECT_NEAR(centre.y, 20, 1e-4f);
+  EXPECT_NEAR(centre.z, 30, 1e-4f);
+  EXPECT_NEAR(right.z, 20, 1e-4f);
+  const Vec3 corner = on<ui::Button>("Placement/Lock").worldPosition();
+  EXPECT_NEAR(corner.y, 30, 1e-4f) << "the top-right corner, 100 canvas units up";
+  EXPECT_NEAR(corner.z, 15, 1e-4f);
+
+  const Vec3 eye{-50, 30, 10};
+  const Vec3 target = m.multiplyPoint3x4({280, 180, 0});
+  const auto hit = canvas.canvasPointAt({eye, (target - eye).normalized()});
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->x, 280, 1e-2f);
+  EXPECT_NEAR(hit->y, 180, 1e-2f);
+  EXPECT_FALSE(canvas.canvasPointAt({eye, (eye - target).normalized()})) << "pointing away";
+  EXPECT_FALSE(canvas.canvasPointAt({eye, {0, 0, 1}})) << "along the plane";
+  // Its canvas rectangle, taken as screen pixels, would hold this point.
+  EXPECT_EQ(rt.system<ui::EventSystem>().elementAt({260, 180}), nullptr) << "screen taps skip world canvases";
+}
+
+}  // namespace
