@@ -28,8 +28,9 @@ int runCommandLine(int argc, char** argv) {
   std::string analyticsUrl, analyticsConsent, openUrl, feedbackUrl;
   CLI::Option* analyticsUrlOption =
       app.add_option("--analytics-url", analyticsUrl, "Where analytics events are sent (http or https)");
-  CLI::Option* consentOption = app.add_option("--analytics-consent", analyticsConsent, "yes or no: record analytics events")
-                                   ->check(CLI::IsMember({"yes", "no"}));
+  CLI::Option* consentOption =
+      app.add_option("--analytics-consent", analyticsConsent, "yes or no: record analytics events")
+          ->check(CLI::IsMember({"yes", "no"}));
   app.add_option("--open-url", openUrl, "Start as if opened through this deep link");
   CLI::Option* feedbackOption = app.add_option("--feedback-url", feedbackUrl, "The feedback web form (http or https)");
   app.fallthrough();  // the options above may also follow a subcommand

@@ -7,9 +7,8 @@ namespace wreckroom {
 void InitializeTether::start() {
   log().write("Trying to init Tether");
   runtime().system<services::DeepLinkClient>().initSession(
-      [self = engine::Ref<InitializeTether>(this)](const services::UniversalObject& buo,
-                                                   const services::LinkProperties& linkProps,
-                                                   const std::string& error) {
+      [self = engine::Ref<InitializeTether>(this)](
+          const services::UniversalObject& buo, const services::LinkProperties& linkProps, const std::string& error) {
         if (self) self->CallbackWithTetherUniversalObject(buo, linkProps, error);
       });
 }

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "ServicesTestSupport.h"
-#include "support/TempDir.h"
 #include "TestHttpServer.h"
 #include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
@@ -14,6 +13,7 @@
 #include "platform/services/Services.h"
 #include "platform/ui/Ui.h"
 #include "services/customAnalitycs.h"
+#include "support/TempDir.h"
 
 namespace wreckroom {
 namespace {
@@ -31,10 +31,9 @@ class Analytics : public ::testing::Test {
   void SetUp() override { ::setenv("no_proxy", "127.0.0.1", 1); }
 
   // A runtime with the services set up and a started analytics component.
-  customAnalitycs& start(const services::AnalyticsSettings& analytics = {},
-                         std::filesystem::path dataFolder = {}) {
-    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{
-        .assetsDir = ".", .persistentDataDir = dataFolder.empty() ? data.path() : dataFolder});
+  customAnalitycs& start(const services::AnalyticsSettings& analytics = {}, std::filesystem::path dataFolder = {}) {
+    rt = std::make_unique<engine::Runtime>(
+        engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = dataFolder.empty() ? data.path() : dataFolder});
     services::installServices(*rt, {.analytics = analytics});
     auto& component = rt->createObject("Analytics").addComponent<customAnalitycs>();
     return component;

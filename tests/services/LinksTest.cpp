@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "ServicesTestSupport.h"
-#include "support/TempDir.h"
 #include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/Ui.h"
 #include "services/FollowToWebsite.h"
 #include "services/InitializeTether.h"
+#include "support/TempDir.h"
 
 namespace wreckroom {
 namespace {
@@ -50,14 +50,15 @@ TEST_F(Links, TheDeepLinkStartUpLogsWhatTheClientReports) {
     const char* link;
     std::vector<std::string> log;
   };
-  for (const Case& c : std::vector<Case>{
-           {"", {"Trying to init Tether", "Nothing ever happens"}},
-           {"wreckroom://level", {"Trying to init Tether", "Nothing ever happens"}},
-           {"wreckroom://level?levelIndex=4&from=mail",
-            {"Trying to init Tether",
-             R"(Deeplink params : {"canonicalUrl":"wreckroom://level"}{"controlParams":{"levelIndex":"4","from":"mail"}})"}},
-           {"not a link", {"Trying to init Tether", "Error : " + services::readLink("not a link").error}},
-       }) {
+  for (
+      const Case& c : std::vector<Case>{
+          {"", {"Trying to init Tether", "Nothing ever happens"}},
+          {"wreckroom://level", {"Trying to init Tether", "Nothing ever happens"}},
+          {"wreckroom://level?levelIndex=4&from=mail",
+           {"Trying to init Tether",
+            R"(Deeplink params : {"canonicalUrl":"wreckroom://level"}{"controlParams":{"levelIndex":"4","from":"mail"}})"}},
+          {"not a link", {"Trying to init Tether", "Error : " + services::readLink("not a link").error}},
+      }) {
     SCOPED_TRACE(c.link);
     startRuntime({.openedLink = c.link});
     rt->createObject("Tether").addComponent<InitializeTether>();
@@ -83,7 +84,9 @@ TEST_F(Links, TheFeedbackControlOpensOnlyAConfiguredWebAddress) {
   };
   const std::string form = "https://forms.example.org/feedback?id=SECRET";
   for (const Case& c : std::vector<Case>{
-           {"", {}, {"No feedback address is configured (WRECKROOM_FEEDBACK_URL or --feedback-url); nothing is opened"}},
+           {"",
+            {},
+            {"No feedback address is configured (WRECKROOM_FEEDBACK_URL or --feedback-url); nothing is opened"}},
            {form.c_str(), {form, form}, {}},
            {"file:///etc/passwd",
             {},
@@ -119,7 +122,8 @@ TEST_F(Links, TheMainMenuStartsTheDeepLinkClientAndItsFeedbackButtonOpensTheForm
   ASSERT_NE(button, nullptr);
   button->getComponent<ui::Button>()->invokeClick();
   button->getComponent<ui::Button>()->invokeClick();
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://forms.example.org/feedback", "https://forms.example.org/feedback"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://forms.example.org/feedback", "https://forms.example.org/feedback"}));
 }
 
 }  // namespace

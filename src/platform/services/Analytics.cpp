@@ -19,8 +19,9 @@ AnalyticsWorker& AnalyticsClient::worker() {
   if (m_worker) return *m_worker;
   AnalyticsSettings settings = m_settings;
   if (!settings.uploadAddress.empty() && !isWebAddress(settings.uploadAddress)) {
-    m_runtime.log().write("Analytics: the upload address is not an http or https address; events are only kept in "
-                          "the files");
+    m_runtime.log().write(
+        "Analytics: the upload address is not an http or https address; events are only kept in "
+        "the files");
     settings.uploadAddress.clear();
   } else if (!settings.uploadAddress.empty()) {
     m_runtime.log().write("Analytics: events are sent to " + publicPartOf(settings.uploadAddress));
@@ -56,8 +57,10 @@ Pending<std::vector<std::string>> AnalyticsClient::checkForRequiredConsents() {
     return Pending<std::vector<std::string>>(state);
   }
   worker().request(AnalyticsWorker::Job::CheckConsents, [state](const AnalyticsWorker::Result& r) {
-    if (r.ok) state->value.emplace();
-    else state->error = ServiceError{ServiceError::Kind::ConsentCheck, "NoInternetConnection", r.failure};
+    if (r.ok)
+      state->value.emplace();
+    else
+      state->error = ServiceError{ServiceError::Kind::ConsentCheck, "NoInternetConnection", r.failure};
   });
   return Pending<std::vector<std::string>>(state);
 }

@@ -139,8 +139,10 @@ void AnalyticsWorker::run() {
     const auto ready = [&] {
       return m_stopping || !m_recorded.empty() || !m_requests.empty() || (wake && Clock::now() >= *wake);
     };
-    if (wake) m_wake.wait_until(lock, *wake, ready);
-    else m_wake.wait(lock, ready);
+    if (wake)
+      m_wake.wait_until(lock, *wake, ready);
+    else
+      m_wake.wait(lock, ready);
 
     const bool stopping = m_stopping;
     std::vector<Request> requests = std::exchange(m_requests, {});
@@ -185,16 +187,18 @@ void AnalyticsWorker::answer(Request& request) {
         result.failure = e.what();
       }
       break;
-    case Job::CheckConsents:
+    case Job::CheckConsents: {
       if (m_settings.uploadAddress.empty()) {  // nothing to ask: no region needs a consent here
         result.ok = true;
         break;
       }
-      const HttpResponse r = m_http.get(m_settings.uploadAddress, m_settings.requestTimeout, [this] { return stopRequested(); });
+      const HttpResponse r =
+          m_http.get(m_settings.uploadAddress, m_settings.requestTimeout, [this] { return stopRequested(); });
       if (stopRequested()) return;
       result.ok = r.answered;  // any answer: the server can be reached
       result.failure = r.failure;
       break;
+    }
   }
   deliver([done = std::move(request.done), result](engine::Log&) { done(result); });
 }
@@ -246,8 +250,8 @@ void AnalyticsWorker::uploadBatch() {
   }
   std::string body;
   for (const std::string& line : batch->lines) body += line + '\n';
-  const HttpResponse r = m_http.post(m_settings.uploadAddress, "application/x-ndjson", body,
-                                     m_settings.requestTimeout, [this] { return stopRequested(); });
+  const HttpResponse r = m_http.post(m_settings.uploadAddress, "application/x-ndjson", body, m_settings.requestTimeout,
+                                     [this] { return stopRequested(); });
   if (stopRequested()) return;  // the batch stays and goes with the next start
   if (!r.accepted()) {
     uploadFailed(r.answered ? "the server answered " + std::to_string(r.status) : r.failure);

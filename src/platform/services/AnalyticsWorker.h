@@ -58,7 +58,8 @@ class AnalyticsWorker {
   // Waits after failures: the first delay, doubled each time up to the last.
   class Retry {
    public:
-    Retry(std::chrono::milliseconds first, std::chrono::milliseconds max) : m_first(first), m_max(max), m_delay(first) {}
+    Retry(std::chrono::milliseconds first, std::chrono::milliseconds max)
+        : m_first(first), m_max(max), m_delay(first) {}
     bool due(Clock::time_point now) const { return now >= m_next; }
     Clock::time_point next() const { return m_next; }
     // Returns true for the first failure after a success.

@@ -39,8 +39,10 @@ std::string decoded(std::string_view text) {
 void setParameter(LinkProperties& props, std::string name, std::string value) {
   auto& params = props.controlParams;
   const auto same = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == name; });
-  if (same != params.end()) same->second = std::move(value);
-  else params.emplace_back(std::move(name), std::move(value));
+  if (same != params.end())
+    same->second = std::move(value);
+  else
+    params.emplace_back(std::move(name), std::move(value));
 }
 
 }  // namespace
@@ -57,7 +59,8 @@ ReadLink readLink(const std::string& link) {
   ReadLink read;
   if (link.empty()) return read;
   CURLU* url = curl_url();
-  const CURLUcode rc = url ? curl_url_set(url, CURLUPART_URL, link.c_str(), CURLU_NON_SUPPORT_SCHEME) : CURLUE_OUT_OF_MEMORY;
+  const CURLUcode rc =
+      url ? curl_url_set(url, CURLUPART_URL, link.c_str(), CURLU_NON_SUPPORT_SCHEME) : CURLUE_OUT_OF_MEMORY;
   curl_url_cleanup(url);
   if (rc != CURLUE_OK) {
     read.error = std::string("the link the app was opened with cannot be read: ") + curl_url_strerror(rc);

@@ -67,8 +67,8 @@ void EventSpool::append(std::vector<std::string>& lines) {
     m_fileSystem.createFolders(m_folder);
     const std::vector<std::string> names = fileNames();
     unsigned long long number = names.empty() ? 1 : *numberOf(names.back());
-    std::string content = names.empty() ? std::string() : m_fileSystem.readFile(m_folder / names.back(),
-                                                                                  m_maxFileBytes + kMaxLineBytes);
+    std::string content =
+        names.empty() ? std::string() : m_fileSystem.readFile(m_folder / names.back(), m_maxFileBytes + kMaxLineBytes);
     if (!content.empty() && content.back() != '\n') content += '\n';
     std::size_t added = 0;  // lines in `content` that are not on disk yet
     for (const std::string& line : lines) {

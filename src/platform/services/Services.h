@@ -9,7 +9,7 @@ namespace services {
 
 struct ServiceSettings {
   AnalyticsSettings analytics{};
-  std::string openedLink{};     // the deep link the app was opened with; empty: none
+  std::string openedLink{};       // the deep link the app was opened with; empty: none
   std::string feedbackAddress{};  // the feedback web form; empty: none
 };
 

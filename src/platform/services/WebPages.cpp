@@ -55,8 +55,9 @@ WebPages::WebPages(engine::Runtime& runtime) : m_runtime(runtime), m_opener(std:
 bool WebPages::openAddress(const std::string& address) {
   if (!isWebAddress(address)) {
     const std::string scheme = schemeOf(address);
-    m_runtime.log().write("Refused to open an address that is not an http or https address" +
-                          (scheme.empty() ? std::string(" (it has no scheme)") : " (its scheme is \"" + scheme + "\")"));
+    m_runtime.log().write(
+        "Refused to open an address that is not an http or https address" +
+        (scheme.empty() ? std::string(" (it has no scheme)") : " (its scheme is \"" + scheme + "\")"));
     return false;
   }
   try {

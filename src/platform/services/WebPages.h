@@ -1,9 +1,10 @@
 #pragma once
 // Web pages the game links to, opened in the desktop's browser. Only http and https addresses
 // are ever opened; addresses are settings and are never written to the log.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/engine/Runtime.h"

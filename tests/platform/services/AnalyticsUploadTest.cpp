@@ -12,11 +12,11 @@
 #include <set>
 
 #include "ServicesTestSupport.h"
-#include "support/TempDir.h"
 #include "TestHttpServer.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/AnalyticsWorker.h"
+#include "support/TempDir.h"
 
 namespace services {
 namespace {
@@ -44,8 +44,8 @@ class AnalyticsUpload : public ::testing::Test {
   }
   // A runtime over the scratch folder whose client has `settings`.
   std::unique_ptr<engine::Runtime> startRuntime(const AnalyticsSettings& settings) {
-    auto rt = std::make_unique<engine::Runtime>(
-        engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = data.path()});
+    auto rt =
+        std::make_unique<engine::Runtime>(engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = data.path()});
     rt->system<AnalyticsClient>().configure(settings);
     return rt;
   }
@@ -82,7 +82,8 @@ TEST_F(AnalyticsUpload, BatchesArriveInOrderAsJsonLinesAndLeaveNothingBehind) {
   recordNumbered(client, 0, 10);
   client.customData("clickedButtonName", {{"buttonName", std::string("BTN_TurnLeft")}});
 
-  ASSERT_TRUE(eventually(*rt, [&] { return server.acceptedLines().size() == 11 && keptLines(analyticsFolder(data.path())).empty(); }));
+  ASSERT_TRUE(eventually(
+      *rt, [&] { return server.acceptedLines().size() == 11 && keptLines(analyticsFolder(data.path())).empty(); }));
   const std::vector<TestHttpServer::Request> requests = server.requests();
   EXPECT_GE(requests.size(), 3u);
   for (const auto& r : requests) {
@@ -125,10 +126,10 @@ class FailingServer : public AnalyticsUpload, public ::testing::WithParamInterfa
 TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
   const int port = freePort();
   std::optional<TestHttpServer> server;
-  const auto modes = std::map<Failure, TestHttpServer::Mode>{
-      {Failure::ClosesWithoutAnswer, TestHttpServer::Mode::CloseWithoutAnswer},
-      {Failure::AnswersWithAnError, TestHttpServer::Mode::Error},
-      {Failure::StallsPastTheTimeout, TestHttpServer::Mode::Stall}};
+  const auto modes =
+      std::map<Failure, TestHttpServer::Mode>{{Failure::ClosesWithoutAnswer, TestHttpServer::Mode::CloseWithoutAnswer},
+                                              {Failure::AnswersWithAnError, TestHttpServer::Mode::Error},
+                                              {Failure::StallsPastTheTimeout, TestHttpServer::Mode::Stall}};
   if (GetParam() != Failure::Refuses) server.emplace(modes.at(GetParam()), port);
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/collect";
   AnalyticsSettings settings = quick(address + "?token=SECRET-TOKEN");
@@ -144,20 +145,23 @@ TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
     EXPECT_FALSE(server->requests().empty());
   }
 
-  if (server) server->setMode(TestHttpServer::Mode::Accept);
-  else server.emplace(TestHttpServer::Mode::Accept, port);
+  if (server)
+    server->setMode(TestHttpServer::Mode::Accept);
+  else
+    server.emplace(TestHttpServer::Mode::Accept, port);
   recordNumbered(client, 5, 7);
   const std::string worksAgain = "Analytics: sending events to " + address + " works again";
   ASSERT_TRUE(eventually(*rt, [&] {
-    return server->acceptedLines().size() >= 7 && keptLines(analyticsFolder(data.path())).empty() && rt->log().contains(worksAgain);
+    return server->acceptedLines().size() >= 7 && keptLines(analyticsFolder(data.path())).empty() &&
+           rt->log().contains(worksAgain);
   }));
   EXPECT_EQ(numbers(server->acceptedLines()), range(0, 7));
   for (const std::string& line : rt->log().lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailingServer,
-                         ::testing::Values(Failure::Refuses, Failure::ClosesWithoutAnswer,
-                                           Failure::AnswersWithAnError, Failure::StallsPastTheTimeout),
+                         ::testing::Values(Failure::Refuses, Failure::ClosesWithoutAnswer, Failure::AnswersWithAnError,
+                                           Failure::StallsPastTheTimeout),
                          nameOf);
 
 TEST_F(AnalyticsUpload, RecordingGoesOnWhileTheServerHoldsARequest) {
@@ -207,10 +211,12 @@ TEST_F(AnalyticsUpload, RotationKeepsEveryEventAndEachFileWithinItsSize) {
   ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).size() == 30; }));
   EXPECT_EQ(numbers(keptLines(analyticsFolder(data.path()))), range(0, 30));
 
-  const std::vector<std::string> files = EventSpool(engine::diskFileSystem(), analyticsFolder(data.path()), 600).fileNames();
+  const std::vector<std::string> files =
+      EventSpool(engine::diskFileSystem(), analyticsFolder(data.path()), 600).fileNames();
   EXPECT_GT(files.size(), 3u);
   EXPECT_EQ(files.front(), "events-00000001.jsonl");
-  for (const std::string& file : files) EXPECT_LE(std::filesystem::file_size(analyticsFolder(data.path()) / file), 600u) << file;
+  for (const std::string& file : files)
+    EXPECT_LE(std::filesystem::file_size(analyticsFolder(data.path()) / file), 600u) << file;
 }
 
 TEST_F(AnalyticsUpload, EventsWaitForADiskThatFailsForAWhile) {

@@ -1,17 +1,17 @@
 // Web addresses: which ones count, what of them may be shown, how a deep link is read, and how
 // the desktop's opener is run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "ServicesTestSupport.h"
-#include "support/TempDir.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/DeepLink.h"
 #include "platform/services/Http.h"
 #include "platform/services/WebPages.h"
+#include "support/TempDir.h"
 
 namespace services {
 namespace {
@@ -56,9 +56,8 @@ TEST(DeepLinks, TheLinkIsReadIntoTheObjectAndItsControlParameters) {
   for (const Case& c : std::vector<Case>{
            {"", R"({"canonicalUrl":""})", R"({"controlParams":{}})", ""},
            {"wreckroom://level", R"({"canonicalUrl":"wreckroom://level"})", R"({"controlParams":{}})", ""},
-           {"wreckroom://level?levelIndex=4&title=Dirty+Farm%21#top",
-            R"({"canonicalUrl":"wreckroom://level"})", R"({"controlParams":{"levelIndex":"4","title":"Dirty Farm!"}})",
-            ""},
+           {"wreckroom://level?levelIndex=4&title=Dirty+Farm%21#top", R"({"canonicalUrl":"wreckroom://level"})",
+            R"({"controlParams":{"levelIndex":"4","title":"Dirty Farm!"}})", ""},
            {"https://play.example.org/open?b=2&a=1&b=3&flag&bad=%zz&quote=%22",
             R"({"canonicalUrl":"https://play.example.org/open"})",
             R"({"controlParams":{"b":"3","a":"1","flag":"","bad":"%zz","quote":"\""}})", ""},
@@ -78,8 +77,9 @@ TEST(DesktopOpener, TheAddressReachesTheProgramAsOneArgumentWithoutAShellNorTheG
   testsupport::TempDir folder;
   const std::filesystem::path program = folder / "opener";
   const std::filesystem::path written = folder / "arguments";
-  std::ofstream(program) << "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"key:${WRECKROOM_SAVE_KEY-unset}\"; } > "
-                         << written.string() << ".part\nmv " << written.string() << ".part " << written.string() << "\n";
+  std::ofstream(program)
+      << "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"key:${WRECKROOM_SAVE_KEY-unset}\"; } > "
+      << written.string() << ".part\nmv " << written.string() << ".part " << written.string() << "\n";
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   const std::string address = "https://example.org/?a=1;touch${IFS}pwned&b=$(id)|`id` 'x'";
 
