@@ -71,7 +71,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   WalkThroughResult result;
   engine::Runtime rt(
       engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
-  installSystems(rt);
+  installSystems(rt, options.services);
   auto& store = rt.assets().load<SoGameStateManager>(kGameStateManagerAsset);
   Player player(rt, options.frameTime);
   try {
