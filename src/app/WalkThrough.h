@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/Services.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace wreckroom {
 

@@ -15,7 +15,7 @@
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
 #include "platform/engine/Files.h"
-#include "platform/services/Services.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace {
 

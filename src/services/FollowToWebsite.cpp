@@ -8,7 +8,7 @@ namespace wreckroom {
 void FollowToWebsite::sendToWebpage() {
   auto& pages = runtime().system<services::WebPages>();
   if (pages.feedbackAddress().empty()) {
-    log().write("No feedback address is configured (WRECKROOM_FEEDBACK_URL or --feedback-url); nothing is opened");
+    log().warning("No feedback address is configured (WRECKROOM_FEEDBACK_URL or --feedback-url); nothing is opened");
     return;
   }
   pages.openAddress(pages.feedbackAddress());

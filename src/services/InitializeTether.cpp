@@ -17,7 +17,7 @@ void InitializeTether::CallbackWithTetherUniversalObject(const services::Univers
                                                          const services::LinkProperties& linkProps,
                                                          const std::string& error) {
   if (!error.empty()) {
-    log().write("Error : " + error);
+    log().error("Error : " + error);
     return;
   }
   if (linkProps.controlParams.empty()) {

@@ -4,39 +4,33 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "ServicesTestSupport.h"
-#include "TestHttpServer.h"
-#include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/AnalyticsWorker.h"
-#include "platform/services/Services.h"
 #include "platform/ui/Ui.h"
 #include "services/customAnalitycs.h"
-#include "support/TempDir.h"
+#include "support/Analytics.h"
+#include "support/GameRuntime.h"
+#include "support/TestHttpServer.h"
 
 namespace wreckroom {
 namespace {
 
-using testing_support::analyticsFolder;
-using testing_support::eventually;
-using testing_support::TestHttpServer;
+using testsupport::analyticsFolder;
+using testsupport::eventually;
+using testsupport::TestHttpServer;
 
 constexpr const char* kStarted = "Started Orbit Analytics Sample with user ID: ";
 constexpr const char* kGeoIpFailure = " Something went wrong when checking the GeoIP. e.Reason: ";
 
 class Analytics : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAllComponents(); }
   void SetUp() override { ::setenv("no_proxy", "127.0.0.1", 1); }
 
-  // A runtime with the services set up and a started analytics component.
+  // A game runtime with these analytics settings and an analytics component that starts.
   customAnalitycs& start(const services::AnalyticsSettings& analytics = {}, std::filesystem::path dataFolder = {}) {
-    rt = std::make_unique<engine::Runtime>(
-        engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = dataFolder.empty() ? data.path() : dataFolder});
-    services::installServices(*rt, {.analytics = analytics});
-    auto& component = rt->createObject("Analytics").addComponent<customAnalitycs>();
-    return component;
+    rt = testsupport::makeGameRuntime(".", dataFolder.empty() ? data.path() : dataFolder, {.analytics = analytics});
+    return rt->createObject("Analytics").addComponent<customAnalitycs>();
   }
   // Steps until the start-up has written its outcome.
   bool startUpEnded() {
@@ -75,11 +69,12 @@ TEST_F(Analytics, AnUnreachableServerGivesTheOfflineReasonAndEventsStillPass) {
   settings.firstRetryDelay = settings.maxRetryDelay = std::chrono::milliseconds(10);
   customAnalitycs& a = start(settings);
   ASSERT_TRUE(startUpEnded());
-  EXPECT_EQ(rt->log().count(std::string(kGeoIpFailure) + "NoInternetConnection"), 1u);
+  EXPECT_EQ(rt->log().lines(engine::LogKind::Warning),
+            std::vector<std::string>{std::string(kGeoIpFailure) + "NoInternetConnection"});
   EXPECT_FALSE(rt->log().contains(kStarted));
 
   a.levelStarted(1);
-  ASSERT_TRUE(eventually(*rt, [&] { return testing_support::keptLines(analyticsFolder(data.path())).size() == 1; }));
+  ASSERT_TRUE(eventually(*rt, [&] { return testsupport::keptLines(analyticsFolder(data.path())).size() == 1; }));
   EXPECT_EQ(client().events().size(), 1u);
 }
 
@@ -98,9 +93,9 @@ TEST_F(Analytics, AServiceThatCannotStartIsLoggedAsAnError) {
   start({}, blocked / "data");
   ASSERT_TRUE(startUpEnded());
   const std::string folder = (blocked / "data" / services::kAnalyticsFolder).string();
-  EXPECT_EQ(rt->log().count("Error: analytics service did not start: cannot create the folder '" + folder +
-                            "': Not a directory"),
-            1u);
+  EXPECT_EQ(rt->log().lines(engine::LogKind::Error),
+            std::vector<std::string>{"Error: analytics service did not start: cannot create the folder '" + folder +
+                                     "': Not a directory"});
 }
 
 TEST_F(Analytics, WithoutConsentTheStartUpEndsAndNothingIsRecorded) {
@@ -129,9 +124,9 @@ TEST_F(Analytics, EventsCarryTheirParametersInOrder) {
                                                E{"levelFinished", {{"levelIndex", 4}, {"levelScore", 87}}},
                                                E{"clickedButtonName", {{"buttonName", std::string("BTN_TurnLeft")}}}}));
 
-  ASSERT_TRUE(eventually(*rt, [&] { return testing_support::keptLines(analyticsFolder(data.path())).size() == 3; }));
+  ASSERT_TRUE(eventually(*rt, [&] { return testsupport::keptLines(analyticsFolder(data.path())).size() == 3; }));
   std::vector<std::string> kept;
-  for (const std::string& line : testing_support::keptLines(analyticsFolder(data.path()))) {
+  for (const std::string& line : testsupport::keptLines(analyticsFolder(data.path()))) {
     const nlohmann::ordered_json event = nlohmann::ordered_json::parse(line);
     kept.push_back(event.at("name").get<std::string>() + " " + event.at("parameters").dump());
   }

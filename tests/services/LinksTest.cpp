@@ -3,15 +3,13 @@
 
 #include <memory>
 
-#include "ServicesTestSupport.h"
-#include "app/AllComponents.h"
 #include "platform/engine/Engine.h"
-#include "platform/services/Services.h"
+#include "platform/services/DeepLink.h"
 #include "platform/services/WebPages.h"
 #include "platform/ui/Ui.h"
 #include "services/FollowToWebsite.h"
 #include "services/InitializeTether.h"
-#include "support/TempDir.h"
+#include "support/GameRuntime.h"
 
 namespace wreckroom {
 namespace {
@@ -28,12 +26,9 @@ class FakeOpener : public services::WebOpener {
 
 class Links : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerAllComponents(); }
-
+  // A game runtime with these service settings whose web pages open in the fake browser.
   void startRuntime(const services::ServiceSettings& settings, std::filesystem::path assets = ".") {
-    rt = std::make_unique<engine::Runtime>(
-        engine::RuntimeOptions{.assetsDir = std::move(assets), .persistentDataDir = data.path()});
-    services::installServices(*rt, settings);
+    rt = testsupport::makeGameRuntime(std::move(assets), data.path(), settings);
     rt->system<services::WebPages>().useOpener(std::make_unique<FakeOpener>(opened));
   }
   void steps(int n) {
@@ -46,24 +41,28 @@ class Links : public ::testing::Test {
 };
 
 TEST_F(Links, TheDeepLinkStartUpLogsWhatTheClientReports) {
+  using enum engine::LogKind;
   struct Case {
     const char* link;
     std::vector<std::string> log;
+    engine::LogKind reportKind;  // of the last line
   };
   for (
       const Case& c : std::vector<Case>{
-          {"", {"Trying to init Tether", "Nothing ever happens"}},
-          {"wreckroom://level", {"Trying to init Tether", "Nothing ever happens"}},
+          {"", {"Trying to init Tether", "Nothing ever happens"}, Info},
+          {"wreckroom://level", {"Trying to init Tether", "Nothing ever happens"}, Info},
           {"wreckroom://level?levelIndex=4&from=mail",
            {"Trying to init Tether",
-            R"(Deeplink params : {"canonicalUrl":"wreckroom://level"}{"controlParams":{"levelIndex":"4","from":"mail"}})"}},
-          {"not a link", {"Trying to init Tether", "Error : " + services::readLink("not a link").error}},
+            R"(Deeplink params : {"canonicalUrl":"wreckroom://level"}{"controlParams":{"levelIndex":"4","from":"mail"}})"},
+           Info},
+          {"not a link", {"Trying to init Tether", "Error : " + services::readLink("not a link").error}, Error},
       }) {
     SCOPED_TRACE(c.link);
     startRuntime({.openedLink = c.link});
     rt->createObject("Tether").addComponent<InitializeTether>();
     steps(3);
     EXPECT_EQ(rt->log().lines(), c.log);
+    EXPECT_EQ(rt->log().kinds(), (std::vector<engine::LogKind>{Info, c.reportKind}));
   }
 }
 
@@ -108,7 +107,17 @@ TEST_F(Links, TheFeedbackControlOpensOnlyAConfiguredWebAddress) {
     std::vector<std::string> twice = c.log;
     twice.insert(twice.end(), c.log.begin(), c.log.end());
     EXPECT_EQ(rt->log().lines(), twice);
+    EXPECT_EQ(rt->log().lines(engine::LogKind::Warning), twice);
   }
+}
+
+TEST_F(Links, ABrowserThatCannotBeStartedIsLoggedAsAnError) {
+  startRuntime({.feedbackAddress = "https://forms.example.org/feedback"});
+  rt->system<services::WebPages>().useOpener(std::make_unique<services::DesktopOpener>("/no/such/opener"));
+  rt->createObject("BTN_Feedback").addComponent<FollowToWebsite>().sendToWebpage();
+  EXPECT_EQ(rt->log().lines(engine::LogKind::Error),
+            std::vector<std::string>{"Cannot open the web page in the browser: /no/such/opener could not be started: "
+                                     "No such file or directory"});
 }
 
 TEST_F(Links, TheMainMenuStartsTheDeepLinkClientAndItsFeedbackButtonOpensTheForm) {

@@ -31,7 +31,7 @@ void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> 
     engine::ScopedSubscription subscription = rt.sceneLoaded().add(
         [&](const engine::Scene& s, engine::LoadMode) { loaded = loaded || s.name == args->scene; });
     rt.loadScene(args->scene);
-    for (int i = 0; i < args->frames && !rt.quitRequested(); ++i) rt.step(1.0f / 30.0f);
+    for (int i = 0; i < args->frames && !rt.quitRequested(); ++i) wreckroom::stepScripted(rt, 1.0f / 30.0f);
     if (!loaded) {
       err << "wreckroom scene: the scene '" << args->scene << "' could not be loaded\n";
       throw CLI::RuntimeError(1);

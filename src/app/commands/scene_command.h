@@ -6,7 +6,7 @@
 #include <functional>
 #include <iostream>
 
-#include "platform/services/Services.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace CLI {
 class App;

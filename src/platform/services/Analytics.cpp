@@ -1,25 +1,20 @@
 #include "platform/services/Analytics.h"
 
-#include "platform/engine/Error.h"
 #include "platform/services/AnalyticsWorker.h"
 #include "platform/services/Http.h"
 
 namespace services {
 
-AnalyticsClient::AnalyticsClient(engine::Runtime& runtime) : m_runtime(runtime) {}
+AnalyticsClient::AnalyticsClient(engine::Runtime& runtime, AnalyticsSettings settings)
+    : m_runtime(runtime), m_settings(std::move(settings)) {}
 
 AnalyticsClient::~AnalyticsClient() = default;
-
-void AnalyticsClient::configure(AnalyticsSettings settings) {
-  if (m_inUse) throw engine::EngineError("the analytics client cannot be configured once it is in use");
-  m_settings = std::move(settings);
-}
 
 AnalyticsWorker& AnalyticsClient::worker() {
   if (m_worker) return *m_worker;
   AnalyticsSettings settings = m_settings;
   if (!settings.uploadAddress.empty() && !isWebAddress(settings.uploadAddress)) {
-    m_runtime.log().write(
+    m_runtime.log().warning(
         "Analytics: the upload address is not an http or https address; events are only kept in "
         "the files");
     settings.uploadAddress.clear();
@@ -32,7 +27,6 @@ AnalyticsWorker& AnalyticsClient::worker() {
 }
 
 Pending<bool> AnalyticsClient::startCore() {
-  m_inUse = true;
   auto state = std::make_shared<Pending<bool>::State>();
   if (!m_settings.consent) {  // nothing to read or make: no ID is kept without consent
     m_answered.push_back([state] { state->value = true; });
@@ -50,7 +44,6 @@ Pending<bool> AnalyticsClient::startCore() {
 }
 
 Pending<std::vector<std::string>> AnalyticsClient::checkForRequiredConsents() {
-  m_inUse = true;
   auto state = std::make_shared<Pending<std::vector<std::string>>::State>();
   if (!m_settings.consent) {
     m_answered.push_back([state] { state->value.emplace(); });
@@ -66,10 +59,15 @@ Pending<std::vector<std::string>> AnalyticsClient::checkForRequiredConsents() {
 }
 
 void AnalyticsClient::customData(std::string name, EventParameters parameters) {
-  m_inUse = true;
   if (!m_settings.consent) return;
   m_events.push_back({name, parameters});
   worker().record({std::move(name), std::move(parameters), std::chrono::system_clock::now()});
+}
+
+bool AnalyticsClient::awaitAnswers() {
+  if (!m_worker) return true;
+  constexpr std::chrono::seconds kFileWorkAndMore{5};
+  return m_worker->awaitAnswers(AnalyticsWorker::Clock::now() + m_settings.requestTimeout + kFileWorkAndMore);
 }
 
 void AnalyticsClient::inputEvents() {

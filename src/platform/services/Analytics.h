@@ -2,9 +2,8 @@
 // The analytics service client. Events go as JSON lines to files in the persistent data folder
 // ("analytics/"), and from there, when an upload address is set, to the server in batches. All
 // file and network work runs on a worker thread: the game's calls return at once, and their
-// results arrive on the main thread in a later step. See docs/services.md.
-#include <chrono>
-#include <cstddef>
+// results arrive on the main thread in a later step. Installed by the app with its settings
+// (wreckroom::installSystems). See docs/services.md.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,22 +14,9 @@
 #include <vector>
 
 #include "platform/engine/Runtime.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace services {
-
-struct AnalyticsSettings {
-  // The player's consent. Without it nothing is recorded, kept or sent.
-  bool consent = true;
-  // Where batches of events are POSTed (http or https); empty: they are only kept in the files.
-  std::string uploadAddress;
-  // A file that would grow past this is closed and the next one started.
-  std::size_t maxFileBytes = 64 * 1024;
-  std::size_t maxBatchEvents = 100;
-  std::chrono::milliseconds requestTimeout{10'000};
-  // After a failed upload: the first wait, doubled after each further failure up to the last.
-  std::chrono::milliseconds firstRetryDelay{1'000};
-  std::chrono::milliseconds maxRetryDelay{300'000};
-};
 
 // The folder of the analytics files inside the persistent data folder.
 inline constexpr const char* kAnalyticsFolder = "analytics";
@@ -74,11 +60,8 @@ class AnalyticsWorker;
 
 class AnalyticsClient : public engine::System {
  public:
-  explicit AnalyticsClient(engine::Runtime& runtime);
+  AnalyticsClient(engine::Runtime& runtime, AnalyticsSettings settings = {});
   ~AnalyticsClient() override;
-
-  // Before the client is first used; throws engine::EngineError afterwards.
-  void configure(AnalyticsSettings settings);
 
   // Starts the service core: the user ID is read, or made and kept on the first start.
   Pending<bool> startCore();
@@ -96,12 +79,17 @@ class AnalyticsClient : public engine::System {
   // Delivers what the worker finished (results, log lines) on the main thread.
   void inputEvents() override;
 
+  // Blocks until the worker has answered every request asked so far, so that their results
+  // arrive in the next step; gives up after the request timeout and a few seconds more (false).
+  // For scripted runs whose output must not depend on the disk's or the network's speed (the
+  // walk-through, `wreckroom scene`); the game itself never waits.
+  bool awaitAnswers();
+
  private:
   AnalyticsWorker& worker();
 
   engine::Runtime& m_runtime;
-  AnalyticsSettings m_settings;
-  bool m_inUse = false;
+  const AnalyticsSettings m_settings;
   std::string m_userId;
   std::vector<std::function<void()>> m_answered;  // answers given without the worker
   std::vector<RecordedEvent> m_events;

@@ -102,6 +102,7 @@ void AnalyticsWorker::request(Job job, std::function<void(const Result&)> done) 
   {
     const std::lock_guard lock(m_mutex);
     m_requests.push_back({job, std::move(done)});
+    ++m_unanswered;
   }
   m_wake.notify_all();
 }
@@ -109,6 +110,11 @@ void AnalyticsWorker::request(Job job, std::function<void(const Result&)> done) 
 std::vector<AnalyticsWorker::Delivery> AnalyticsWorker::takeDeliveries() {
   const std::lock_guard lock(m_mutex);
   return std::exchange(m_deliveries, {});
+}
+
+bool AnalyticsWorker::awaitAnswers(Clock::time_point until) {
+  std::unique_lock lock(m_mutex);
+  return m_allAnswered.wait_until(lock, until, [&] { return m_unanswered == 0; });
 }
 
 bool AnalyticsWorker::stopRequested() {
@@ -121,8 +127,17 @@ void AnalyticsWorker::deliver(Delivery delivery) {
   m_deliveries.push_back(std::move(delivery));
 }
 
-void AnalyticsWorker::deliverLogLine(std::string line) {
-  deliver([line = std::move(line)](engine::Log& log) { log.write(line); });
+void AnalyticsWorker::deliverAnswer(Delivery delivery) {
+  {
+    const std::lock_guard lock(m_mutex);
+    m_deliveries.push_back(std::move(delivery));
+    --m_unanswered;
+  }
+  m_allAnswered.notify_all();
+}
+
+void AnalyticsWorker::deliverLogLine(void (engine::Log::*write)(std::string), std::string line) {
+  deliver([write, line = std::move(line)](engine::Log& log) { (log.*write)(line); });
 }
 
 std::optional<AnalyticsWorker::Clock::time_point> AnalyticsWorker::nextWake() const {
@@ -169,7 +184,8 @@ const std::string& AnalyticsWorker::userId() {
     std::string text = m_fileSystem.readFile(file, 256);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     if (isUserId(text)) return m_userId = text;
-    deliverLogLine("Analytics: the user ID in '" + file.string() + "' cannot be read; a new one is made");
+    deliverLogLine(&engine::Log::warning,
+                   "Analytics: the user ID in '" + file.string() + "' cannot be read; a new one is made");
   }
   const std::string id = randomId();
   m_fileSystem.replaceFile(file, id + "\n");
@@ -200,7 +216,7 @@ void AnalyticsWorker::answer(Request& request) {
       break;
     }
   }
-  deliver([done = std::move(request.done), result](engine::Log&) { done(result); });
+  deliverAnswer([done = std::move(request.done), result](engine::Log&) { done(result); });
 }
 
 void AnalyticsWorker::saveEvents() {
@@ -210,9 +226,10 @@ void AnalyticsWorker::saveEvents() {
       for (const Event& event : m_unsaved) {
         std::string line = lineOf(event, id);
         if (line.size() > EventSpool::kMaxLineBytes) {
-          deliverLogLine("Analytics: the event \"" + event.name + "\" takes " + std::to_string(line.size()) +
-                         " bytes, more than the " + std::to_string(EventSpool::kMaxLineBytes) +
-                         " an event may take; it is not kept");
+          deliverLogLine(&engine::Log::error, "Analytics: the event \"" + event.name + "\" takes " +
+                                                  std::to_string(line.size()) + " bytes, more than the " +
+                                                  std::to_string(EventSpool::kMaxLineBytes) +
+                                                  " an event may take; it is not kept");
           continue;
         }
         m_unsavedLines.push_back(std::move(line));
@@ -223,17 +240,19 @@ void AnalyticsWorker::saveEvents() {
       m_spool.append(m_unsavedLines);
       m_spoolHasEvents = true;
     }
-    if (m_saveRetry.succeeded()) deliverLogLine("Analytics: events are kept in '" + m_folder.string() + "' again");
+    if (m_saveRetry.succeeded())
+      deliverLogLine(&engine::Log::write, "Analytics: events are kept in '" + m_folder.string() + "' again");
   } catch (const engine::FileError& e) {
     if (m_saveRetry.failed(Clock::now()))
-      deliverLogLine(std::string("Analytics: events cannot be kept for now (") + e.what() + "); trying again");
+      deliverLogLine(&engine::Log::warning,
+                     std::string("Analytics: events cannot be kept for now (") + e.what() + "); trying again");
   }
 }
 
 void AnalyticsWorker::uploadFailed(const std::string& reason) {
   if (m_uploadRetry.failed(Clock::now()))
-    deliverLogLine("Analytics: sending events to " + publicPartOf(m_settings.uploadAddress) + " failed (" + reason +
-                   "); they are kept and sent later");
+    deliverLogLine(&engine::Log::warning, "Analytics: sending events to " + publicPartOf(m_settings.uploadAddress) +
+                                              " failed (" + reason + "); they are kept and sent later");
 }
 
 void AnalyticsWorker::uploadBatch() {
@@ -265,7 +284,8 @@ void AnalyticsWorker::uploadBatch() {
     return;
   }
   if (m_uploadRetry.succeeded())
-    deliverLogLine("Analytics: sending events to " + publicPartOf(m_settings.uploadAddress) + " works again");
+    deliverLogLine(&engine::Log::write,
+                   "Analytics: sending events to " + publicPartOf(m_settings.uploadAddress) + " works again");
 }
 
 }  // namespace services

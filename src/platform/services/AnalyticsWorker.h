@@ -1,7 +1,8 @@
 #pragma once
 // The analytics client's worker thread: it keeps recorded events in the files, sends them to the
 // server and answers the client's requests. The game thread only queues work and takes results;
-// one mutex guards what the two threads share, and a condition variable wakes the worker.
+// one mutex guards what the two threads share, one condition variable wakes the worker and
+// another tells a waiting game thread that every request has been answered.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -53,6 +54,9 @@ class AnalyticsWorker {
   // `done` gets the result in the delivery that carries it.
   void request(Job job, std::function<void(const Result&)> done);
   std::vector<Delivery> takeDeliveries();
+  // Blocks until every request asked so far has its answer among the deliveries, or `until`
+  // has passed (false).
+  bool awaitAnswers(Clock::time_point until);
 
  private:
   // Waits after failures: the first delay, doubled each time up to the last.
@@ -87,7 +91,9 @@ class AnalyticsWorker {
   const std::string& userId();
   bool stopRequested();
   void deliver(Delivery delivery);
-  void deliverLogLine(std::string line);
+  void deliverAnswer(Delivery delivery);
+  // `write` is the log's call for the line's kind (&engine::Log::warning, ...).
+  void deliverLogLine(void (engine::Log::*write)(std::string), std::string line);
 
   const AnalyticsSettings m_settings;
   engine::FileSystem& m_fileSystem;
@@ -96,10 +102,12 @@ class AnalyticsWorker {
 
   std::mutex m_mutex;
   std::condition_variable m_wake;
+  std::condition_variable m_allAnswered;
   // ---- shared, under m_mutex ----
   bool m_stopping = false;
   std::vector<Event> m_recorded;
   std::vector<Request> m_requests;
+  int m_unanswered = 0;  // requests whose answer is not among the deliveries yet
   std::vector<Delivery> m_deliveries;
 
   // ---- the worker thread's own ----

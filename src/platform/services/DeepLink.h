@@ -1,7 +1,8 @@
 #pragma once
-// The deep-link service client. The link the app was opened with (`wreckroom --open-url URL`) is
-// read when the client is started; what it says reaches the callback on the main thread in a
-// later step, as a phone's service would report it:
+// The deep-link service client, installed by the app with the link the app was opened with
+// (`wreckroom --open-url URL`; wreckroom::installSystems). The link is read when the client is
+// started; what it says reaches the callback on the main thread in a later step, as a phone's
+// service would report it:
 //   universal object  {"canonicalUrl": the link without its query and fragment}
 //   link properties   {"controlParams": {name: value, ...}}, every query parameter of the link,
 //                     decoded, in the link's order (a name given twice keeps its last value)
@@ -32,10 +33,9 @@ using DeepLinkCallback =
 
 class DeepLinkClient : public engine::System {
  public:
-  explicit DeepLinkClient(engine::Runtime& runtime) : m_runtime(runtime) {}
-
-  // The link the app was opened with; empty when it was started normally.
-  void setOpenedLink(std::string link) { m_openedLink = std::move(link); }
+  // `openedLink`: the link the app was opened with; empty when it was started normally.
+  DeepLinkClient(engine::Runtime& runtime, std::string openedLink = {})
+      : m_runtime(runtime), m_openedLink(std::move(openedLink)) {}
 
   // Starts the client; `callback` gets what it read in a later step.
   void initSession(DeepLinkCallback callback);
@@ -49,7 +49,7 @@ class DeepLinkClient : public engine::System {
     std::int64_t askedInFrame;
   };
   engine::Runtime& m_runtime;
-  std::string m_openedLink;
+  const std::string m_openedLink;
   std::vector<Start> m_starting;
 };
 

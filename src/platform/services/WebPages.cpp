@@ -50,12 +50,13 @@ void DesktopOpener::open(const std::string& address) {
   m_running.push_back(pid);
 }
 
-WebPages::WebPages(engine::Runtime& runtime) : m_runtime(runtime), m_opener(std::make_unique<DesktopOpener>()) {}
+WebPages::WebPages(engine::Runtime& runtime, std::string feedbackAddress)
+    : m_runtime(runtime), m_feedbackAddress(std::move(feedbackAddress)), m_opener(std::make_unique<DesktopOpener>()) {}
 
 bool WebPages::openAddress(const std::string& address) {
   if (!isWebAddress(address)) {
     const std::string scheme = schemeOf(address);
-    m_runtime.log().write(
+    m_runtime.log().warning(
         "Refused to open an address that is not an http or https address" +
         (scheme.empty() ? std::string(" (it has no scheme)") : " (its scheme is \"" + scheme + "\")"));
     return false;
@@ -64,7 +65,7 @@ bool WebPages::openAddress(const std::string& address) {
     m_opener->open(address);
     return true;
   } catch (const std::exception& e) {
-    m_runtime.log().write(std::string("Cannot open the web page in the browser: ") + e.what());
+    m_runtime.log().error(std::string("Cannot open the web page in the browser: ") + e.what());
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Web pages the game links to, opened in the desktop's browser. Only http and https addresses
-// are ever opened; addresses are settings and are never written to the log.
+// are ever opened; addresses are settings and are never written to the log. Installed by the app
+// with the feedback address (wreckroom::installSystems).
 #include <sys/types.h>
 
 #include <memory>
@@ -34,21 +35,23 @@ class DesktopOpener : public WebOpener {
 
 class WebPages : public engine::System {
  public:
-  explicit WebPages(engine::Runtime& runtime);
+  // `feedbackAddress`: the feedback web form (WRECKROOM_FEEDBACK_URL, --feedback-url); empty
+  // when none is set. Addresses are opened with the desktop's opener.
+  WebPages(engine::Runtime& runtime, std::string feedbackAddress = {});
 
-  // The feedback web form (WRECKROOM_FEEDBACK_URL, --feedback-url); empty when none is set.
-  void setFeedbackAddress(std::string address) { m_feedbackAddress = std::move(address); }
   const std::string& feedbackAddress() const { return m_feedbackAddress; }
 
+  // Another way to open addresses (tests use one that opens no browser).
   void useOpener(std::unique_ptr<WebOpener> opener) { m_opener = std::move(opener); }
 
-  // Opens an http or https address in the browser; anything else is refused. A refusal or a
-  // failure is written to the log. True when the address was handed to the browser.
+  // Opens an http or https address in the browser; anything else is refused. A refusal is
+  // logged as a warning, an opener that fails as an error. True when the address was handed to
+  // the browser.
   bool openAddress(const std::string& address);
 
  private:
   engine::Runtime& m_runtime;
-  std::string m_feedbackAddress;
+  const std::string m_feedbackAddress;
   std::unique_ptr<WebOpener> m_opener;
 };
 

@@ -11,20 +11,20 @@
 #include <regex>
 #include <set>
 
-#include "ServicesTestSupport.h"
-#include "TestHttpServer.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/AnalyticsWorker.h"
+#include "support/Analytics.h"
 #include "support/TempDir.h"
+#include "support/TestHttpServer.h"
 
 namespace services {
 namespace {
 
-using testing_support::analyticsFolder;
-using testing_support::eventually;
-using testing_support::keptLines;
-using testing_support::TestHttpServer;
+using testsupport::analyticsFolder;
+using testsupport::eventually;
+using testsupport::keptLines;
+using testsupport::TestHttpServer;
 using namespace std::chrono_literals;
 
 // A port on which nothing listens (it refuses connections) until a server is started on it.
@@ -46,7 +46,7 @@ class AnalyticsUpload : public ::testing::Test {
   std::unique_ptr<engine::Runtime> startRuntime(const AnalyticsSettings& settings) {
     auto rt =
         std::make_unique<engine::Runtime>(engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = data.path()});
-    rt->system<AnalyticsClient>().configure(settings);
+    rt->installSystem<AnalyticsClient>(settings);
     return rt;
   }
   static void recordNumbered(AnalyticsClient& client, int from, int to) {
@@ -141,8 +141,9 @@ TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
   const std::string failed = "Analytics: sending events to " + address + " failed (";
   ASSERT_TRUE(eventually(*rt, [&] { return rt->log().contains(failed); }));
   ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).size() == 5; }));
+  // A stalling server writes its request down only once the client has given up on it.
   if (server) {
-    EXPECT_FALSE(server->requests().empty());
+    EXPECT_TRUE(eventually(*rt, [&] { return !server->requests().empty(); }));
   }
 
   if (server)
@@ -157,6 +158,10 @@ TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
   }));
   EXPECT_EQ(numbers(server->acceptedLines()), range(0, 7));
   for (const std::string& line : rt->log().lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  const std::vector<std::string> warnings = rt->log().lines(engine::LogKind::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(failed, 0), 0u);
+  EXPECT_EQ(rt->log().count(engine::LogKind::Error), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailingServer,
@@ -225,9 +230,10 @@ TEST_F(AnalyticsUpload, EventsWaitForADiskThatFailsForAWhile) {
   const std::filesystem::path folder = blocked / "data";
   AnalyticsSettings settings = quick("");
   engine::Runtime rt(engine::RuntimeOptions{.assetsDir = ".", .persistentDataDir = folder});
-  rt.system<AnalyticsClient>().configure(settings);
+  rt.installSystem<AnalyticsClient>(settings);
   recordNumbered(rt.system<AnalyticsClient>(), 0, 3);
   ASSERT_TRUE(eventually(rt, [&] { return rt.log().contains("Analytics: events cannot be kept for now ("); }));
+  EXPECT_EQ(rt.log().count(engine::LogKind::Warning), 1u);
 
   std::filesystem::remove(blocked);
   const std::string keptAgain = "Analytics: events are kept in '" + (folder / kAnalyticsFolder).string() + "' again";
@@ -259,17 +265,30 @@ TEST_F(AnalyticsUpload, AnAddressThatIsNoWebAddressKeepsEventsInTheFilesOnly) {
   auto rt = startRuntime(quick("file:///tmp/collect?token=SECRET-TOKEN"));
   recordNumbered(rt->system<AnalyticsClient>(), 0, 2);
   ASSERT_TRUE(eventually(*rt, [&] { return keptLines(analyticsFolder(data.path())).size() == 2; }));
-  EXPECT_EQ(rt->log().count("Analytics: the upload address is not an http or https address; events are only kept "
-                            "in the files"),
-            1u);
+  EXPECT_EQ(rt->log().lines(engine::LogKind::Warning),
+            std::vector<std::string>{
+                "Analytics: the upload address is not an http or https address; events are only kept in the files"});
   for (const std::string& line : rt->log().lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
 }
 
-TEST_F(AnalyticsUpload, TheClientCannotBeConfiguredOnceInUse) {
-  auto rt = startRuntime(quick(""));
+TEST_F(AnalyticsUpload, AnAwaitedAnswerArrivesInTheNextStep) {
+  TestHttpServer server(TestHttpServer::Mode::Stall);
+  AnalyticsSettings settings = quick(server.address());
+  settings.requestTimeout = 300ms;
+  auto rt = startRuntime(settings);
   auto& client = rt->system<AnalyticsClient>();
-  client.customData("numbered", {{"i", 0}});
-  EXPECT_THROW(client.configure(quick("")), engine::EngineError);
+  Pending<bool> started = client.startCore();
+  ASSERT_TRUE(client.awaitAnswers());
+  rt->step(1.0f / 30.0f);
+  EXPECT_TRUE(started.done() && !started.failed());
+
+  // The consent check waits for a server that never answers, up to its timeout.
+  Pending<std::vector<std::string>> consents = client.checkForRequiredConsents();
+  ASSERT_TRUE(client.awaitAnswers());
+  EXPECT_FALSE(consents.done());
+  rt->step(1.0f / 30.0f);
+  ASSERT_TRUE(consents.failed());
+  EXPECT_EQ(consents.error().reason, "NoInternetConnection");
 }
 
 }  // namespace

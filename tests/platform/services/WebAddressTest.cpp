@@ -1,12 +1,12 @@
 // Web addresses: which ones count, what of them may be shown, how a deep link is read, and how
 // the desktop's opener is run.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
-#include "ServicesTestSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/DeepLink.h"
 #include "platform/services/Http.h"

@@ -1,10 +1,7 @@
-#include "platform/services/Services.h"
+#include "platform/services/ServiceSettings.h"
 
 #include <cstdlib>
 #include <stdexcept>
-
-#include "platform/services/DeepLink.h"
-#include "platform/services/WebPages.h"
 
 namespace services {
 
@@ -25,12 +22,6 @@ ServiceSettings settingsFromEnvironment() {
     settings.analytics.consent = consent == "yes";
   }
   return settings;
-}
-
-void installServices(engine::Runtime& runtime, const ServiceSettings& settings) {
-  runtime.system<AnalyticsClient>().configure(settings.analytics);
-  runtime.system<DeepLinkClient>().setOpenedLink(settings.openedLink);
-  runtime.system<WebPages>().setFeedbackAddress(settings.feedbackAddress);
 }
 
 }  // namespace services

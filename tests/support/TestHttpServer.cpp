@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace testing_support {
+namespace testsupport {
 
 namespace {
 
@@ -186,4 +186,4 @@ void TestHttpServer::serve(int connection) {
     sendAll(connection, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

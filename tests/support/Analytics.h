@@ -11,7 +11,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/EventSpool.h"
 
-namespace testing_support {
+namespace testsupport {
 
 // The analytics files of a persistent data folder.
 inline std::filesystem::path analyticsFolder(const std::filesystem::path& dataFolder) {
@@ -47,4 +47,4 @@ inline std::vector<std::string> keptLines(const std::filesystem::path& folder) {
   }
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

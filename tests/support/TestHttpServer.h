@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing_support {
+namespace testsupport {
 
 class TestHttpServer {
  public:
@@ -61,4 +61,4 @@ class TestHttpServer {
   std::thread m_thread;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
