@@ -34,10 +34,10 @@ class AnalyticsUpload : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("no_proxy", "127.0.0.1", 1); }
 
-  AnalyticsSettings quick(std::string address) const {
+  AnalyticsSettings quick(std::string address, std::chrono::milliseconds requestTimeout = 2s) const {
     AnalyticsSettings s;
     s.uploadAddress = std::move(address);
-    s.requestTimeout = 2s;
+    s.requestTimeout = requestTimeout;
     s.firstRetryDelay = 10ms;
     s.maxRetryDelay = 40ms;
     return s;
@@ -132,9 +132,7 @@ TEST_P(FailingServer, LosesNothingAndSendsEverythingOnceItRecovers) {
                                               {Failure::StallsPastTheTimeout, TestHttpServer::Mode::Stall}};
   if (GetParam() != Failure::Refuses) server.emplace(modes.at(GetParam()), port);
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/collect";
-  AnalyticsSettings settings = quick(address + "?token=SECRET-TOKEN");
-  settings.requestTimeout = 300ms;
-  auto rt = startRuntime(settings);
+  auto rt = startRuntime(quick(address + "?token=SECRET-TOKEN", 300ms));
   auto& client = rt->system<AnalyticsClient>();
   recordNumbered(client, 0, 5);
 
@@ -171,9 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailingServer,
 
 TEST_F(AnalyticsUpload, RecordingGoesOnWhileTheServerHoldsARequest) {
   TestHttpServer server(TestHttpServer::Mode::Stall);
-  AnalyticsSettings settings = quick(server.address());
-  settings.requestTimeout = 60s;
-  auto rt = startRuntime(settings);
+  auto rt = startRuntime(quick(server.address(), 60s));
   auto& client = rt->system<AnalyticsClient>();
   recordNumbered(client, 0, 1);
   ASSERT_TRUE(eventually(*rt, [&] { return server.held() == 1; }));
@@ -273,9 +269,7 @@ TEST_F(AnalyticsUpload, AnAddressThatIsNoWebAddressKeepsEventsInTheFilesOnly) {
 
 TEST_F(AnalyticsUpload, AnAwaitedAnswerArrivesInTheNextStep) {
   TestHttpServer server(TestHttpServer::Mode::Stall);
-  AnalyticsSettings settings = quick(server.address());
-  settings.requestTimeout = 300ms;
-  auto rt = startRuntime(settings);
+  auto rt = startRuntime(quick(server.address(), 300ms));
   auto& client = rt->system<AnalyticsClient>();
   Pending<bool> started = client.startCore();
   ASSERT_TRUE(client.awaitAnswers());
