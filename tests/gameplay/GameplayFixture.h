@@ -5,18 +5,19 @@
 // otherwise, so physics time and frame time agree exactly.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/FloatVariabelSO.h"
 #include "core/SoGameStateManager.h"
+#include "gameplay/GameModeDestroy.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneData.h"
 #include "platform/media/Audio.h"
 #include "platform/physics/Physics.h"
 #include "support/GameRuntime.h"
+#include "support/SceneLookup.h"
 
 namespace wreckroom::testing {
 
@@ -45,22 +46,21 @@ class Gameplay : public ::testing::Test {
   // Steps of one physics step each until `seconds` of game time have gone by.
   void run(float seconds) { steps(static_cast<int>(seconds / kStep + 0.5f)); }
 
-  // Scene object by name, inactive ones included; throws when there is none.
-  engine::SceneObject& named(std::string_view name) {
-    for (const auto& o : rt.objects())
-      if (o->isAlive() && o->name() == name) return *o;
-    throw std::runtime_error("no object " + std::string(name));
-  }
-  bool exists(std::string_view name) {
-    for (const auto& o : rt.objects())
-      if (o->isAlive() && o->name() == name) return true;
-    return false;
-  }
+  // Scene objects by name, inactive ones included; named and on throw when there is none.
+  engine::SceneObject& named(std::string_view name) { return testsupport::objectNamed(rt, name); }
+  bool exists(std::string_view name) { return testsupport::findNamed(rt, name) != nullptr; }
   template <class T>
   T& on(std::string_view name) {
-    T* c = named(name).getComponent<T>();
-    if (!c) throw std::runtime_error("no such component on " + std::string(name));
-    return *c;
+    return testsupport::componentOn<T>(rt, name);
+  }
+
+  // A floor, the score display "ScoreText" and the level's object with its win condition: what
+  // the hits of zombies and obstacles need around them.
+  GameModeDestroy& buildArena() {
+    build(R"([{"name": "ScoreText", "components": [{"type": "Text"}]},
+              {"name": "Floor", "components": [{"type": "BoxCollider", "size": [600, 10, 600], "center": [0, -5, 0]}]},
+              {"name": "Level", "tag": "Level", "components": [{"type": "GameModeDestroy"}]}])");
+    return on<GameModeDestroy>("Level");
   }
 
   // The car's scripted path: its body is moved at the next physics step, as a kinematic body is

@@ -18,10 +18,7 @@ namespace {
 class Obstacles : public Gameplay {
  protected:
   void SetUp() override {
-    build(R"([{"name": "ScoreText", "components": [{"type": "Text"}]},
-              {"name": "Floor", "components": [{"type": "BoxCollider", "size": [600, 10, 600], "center": [0, -5, 0]}]},
-              {"name": "Level", "tag": "Level", "components": [{"type": "GameModeDestroy"}]}])");
-    win = &on<GameModeDestroy>("Level");
+    win = &buildArena();
   }
   // A small dynamic block falling from `from`: a piece of something else.
   engine::SceneObject& dropPiece(engine::Vec3 from, const char* name = "Piece") {

@@ -16,12 +16,9 @@ namespace {
 class Zombie : public Gameplay {
  protected:
   void SetUp() override {
-    build(R"([{"name": "ScoreText", "components": [{"type": "Text"}]},
-              {"name": "Floor", "components": [{"type": "BoxCollider", "size": [400, 10, 400], "center": [0, -5, 0]}]},
-              {"name": "Level", "tag": "Level", "components": [{"type": "GameModeDestroy"}]}])");
+    win = &buildArena();
     zombie = &make("Zombie", {0, 0, 0});
     target = zombie->getComponent<Target>();
-    win = &on<GameModeDestroy>("Level");
     win->TargetList.emplace_back(target);
     win->setEnabled(false);  // subscribes to the listed zombies when enabled
     win->setEnabled(true);

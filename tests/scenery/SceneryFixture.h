@@ -3,7 +3,6 @@
 // frame time.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneData.h"
 #include "support/GameRuntime.h"
+#include "support/SceneLookup.h"
 
 namespace wreckroom::testing {
 
@@ -21,15 +21,10 @@ class Scenery : public ::testing::Test {
   engine::SceneObject& build(std::string_view objects) {
     return *rt.sceneData().buildFromText(objects, nullptr, "test objects").front();
   }
-  engine::SceneObject& named(std::string_view name) {
-    if (engine::SceneObject* o = rt.find(name)) return *o;
-    throw std::runtime_error("no object " + std::string(name));
-  }
+  engine::SceneObject& named(std::string_view name) { return testsupport::objectNamed(rt, name); }
   template <class T>
   T& on(std::string_view name) {
-    T* c = named(name).getComponent<T>();
-    if (!c) throw std::runtime_error("no such component on " + std::string(name));
-    return *c;
+    return testsupport::componentOn<T>(rt, name);
   }
   void steps(int n, float dt) {
     for (int i = 0; i < n; ++i) rt.step(dt);
