@@ -12,6 +12,9 @@
 #include "core/FloatVariabelSO.h"
 #include "core/SoGameStateManager.h"
 #include "core/UIManger.h"
+#include "placement/MakeAppearOnPlane.h"
+#include "placement/levelPlacingUI.h"
+#include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
 #include "support/GameRuntime.h"
@@ -46,10 +49,31 @@ class GameFlow : public ::testing::Test {
     rt.loadScene("MainMenu");
     step();
   }
+  // The game scene as the play button loads it, with the demonstration level chosen, placed and
+  // locked as the player leaves it before confirming the position (the tests read its parts by
+  // name); the level menu is closed, as choosing a level closes it.
   void openGameScene() {
     openMainMenu();
     controller().changeGameState(GameState::ScanPlane);
-    step();
+    step();  // loads the game scene
+    step();  // its first frame
+    placeDemoLevel();
+  }
+  void placeDemoLevel() {
+    auto* anchor = rt.findObjectOfType<MakeAppearOnPlane>();
+    if (!anchor) return;  // a game scene without a level anchor
+    anchor->levels.assign(1, {"DemoLevel", &rt.templateNamed("DemoLevel")});
+    anchor->spawnLevelAt(engine::Vec3::zero(), engine::Quat::identity());
+    on<levelPlacingUI>("PlacementControls").lockLevelPositioning();
+    named("LevelMenu").setActive(false);
+  }
+  // The first detected plane, as the AR plane manager reports it to the level anchor.
+  void firstPlane() {
+    engine::SceneObject& plane = rt.createObject("Plane");
+    ar::ArPlanesChangedEventArgs report;
+    report.added.push_back(&plane.addComponent<ar::ArPlane>());
+    on<MakeAppearOnPlane>("AR Session Origin").planeEvents(report);
+    plane.destroy();
   }
   // Scene object by name, inactive ones included.
   engine::SceneObject& named(std::string_view name) {
@@ -73,7 +97,7 @@ class GameFlow : public ::testing::Test {
   }
   // Through the confirm button and the two stand-in controls, as a player would reach the round.
   void playToRound() {
-    tap("BTN_PlaneFound");
+    firstPlane();
     tap("BTN_ConfirmPosition_InGameUI");
     tap("BTN_CarOnStartZone");
     tap("BTN_Flick");

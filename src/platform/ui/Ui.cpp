@@ -99,9 +99,26 @@ Vec2 RectTransform::size() const {
   return {r.width, r.height};
 }
 
+void GridLayoutGroup::arrange() {
+  const int columns = std::max(constraintCount, 1);
+  int i = 0;
+  for (engine::SceneObject* child : object().children()) {
+    const std::vector<RectTransform*> cell = child->getComponents<RectTransform>();
+    if (!child->activeSelf() || cell.empty()) continue;
+    const int column = i % columns, row = i / columns;
+    for (RectTransform* r : cell) {  // every element on the child takes the cell
+      r->anchorMin = r->anchorMax = r->pivot = {0, 1};
+      r->rect = {padding + static_cast<float>(column) * (cellSize.x + spacing.x),
+                 -(padding + static_cast<float>(row) * (cellSize.y + spacing.y)), cellSize.x, cellSize.y};
+    }
+    ++i;
+  }
+}
+
 std::optional<float> Graphic::hitDistance(Vec2 p) const {
   if (!raycastTarget || !isActiveAndEnabled()) return std::nullopt;
   const Canvas* c = canvas();
+  if (c && !c->isActiveAndEnabled()) return std::nullopt;  // a canvas switched off is not drawn either
   if (!c || !c->isWorldSpace()) return screenRect().contains(p) ? std::optional<float>(0.0f) : std::nullopt;
   const render::Camera* camera = c->eventCamera();
   if (!camera) return std::nullopt;

@@ -94,6 +94,23 @@ class RectTransform : public engine::Component {
   engine::Vec2 size() const;
 };
 
+// Lays its active child elements out in rows of `constraintCount` cells from its top-left
+// corner, in the order of the children, each frame (so children added by code line up before they
+// are drawn). Each cell is `cellSize` canvas units, `spacing` apart, inside `padding`.
+class GridLayoutGroup : public RectTransform {
+ public:
+  engine::Vec2 cellSize{100, 100};
+  engine::Vec2 spacing{0, 0};
+  float padding = 0;
+  int constraintCount = 1;  // cells per row
+
+  // Places the children now.
+  void arrange();
+
+ protected:
+  void lateUpdate() override { arrange(); }
+};
+
 // Base of visible elements.
 class Graphic : public RectTransform {
  public:
