@@ -9,7 +9,8 @@ DepthPicture::DepthPicture(int w, int h, ar::ArTextureFormat f)
     : width(w),
       height(h),
       format(f),
-      pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(ar::bytesPerPixel(f))) {}
+      pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+             static_cast<std::size_t>(ar::bytesPerPixel(f))) {}
 
 float DepthPicture::redAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height)
@@ -31,7 +32,8 @@ void ARDepthEstimation::awake() {
 
 void ARDepthEstimation::onEnable() {
   if (cameraManager)
-    m_frames = cameraManager->frameReceived.add([this](const ar::ArCameraFrameEventArgs& e) { OnCameraFrameReceived(e); });
+    m_frames =
+        cameraManager->frameReceived.add([this](const ar::ArCameraFrameEventArgs& e) { OnCameraFrameReceived(e); });
 }
 
 void ARDepthEstimation::OnCameraFrameReceived(const ar::ArCameraFrameEventArgs&) {

@@ -78,14 +78,14 @@ class MakeAppearOnPlane : public engine::Component {
   // ---- the catalogue ----
   std::vector<LevelTemplate> levels;  // scene data; entry i is level number i + 1
   int levelIndex = 0;
-  FloatVariabelSO* destructionScore = nullptr;  // scene data
-  engine::Ref<ui::Text> inGameScoreText;        // scene data
-  int currentLevelNumber = 0;                   // 0 until a level has been chosen
+  FloatVariabelSO* destructionScore = nullptr;       // scene data
+  engine::Ref<ui::Text> inGameScoreText;             // scene data
+  int currentLevelNumber = 0;                        // 0 until a level has been chosen
   engine::Ref<media::AudioSource> audioSourceLevel;  // scene data
   // Scene data: the music slots, indexed as changeLevelMusic says.
   std::vector<media::AudioClip*> audioClipLevelMusic = std::vector<media::AudioClip*>(3);
   engine::Ref<wreckroom::customAnalitycs> customAnalitycs;  // scene data
-  TutorialSlide* tutSlide = nullptr;                         // scene data: shown when level 1 is chosen
+  TutorialSlide* tutSlide = nullptr;                        // scene data: shown when level 1 is chosen
 
   engine::Transform& content() const { return m_Content->transform(); }
   void setContent(engine::SceneObject* c) { m_Content = c; }

@@ -14,7 +14,8 @@ TemplateRoot rootOf(engine::Runtime& runtime, const engine::Json& data, int dept
     root = rootOf(runtime, runtime.templateNamed(inner->get<std::string>()).data(), depth + 1);
   }
   if (auto tag = data.find("tag"); tag != data.end() && tag->is_string()) root.tag = tag->get<std::string>();
-  if (auto layer = data.find("layer"); layer != data.end() && layer->is_number_integer()) root.layer = layer->get<int>();
+  if (auto layer = data.find("layer"); layer != data.end() && layer->is_number_integer())
+    root.layer = layer->get<int>();
   if (auto components = data.find("components"); components != data.end() && components->is_array())
     for (const engine::Json& c : *components)
       if (c.is_object() && c.contains("type") && c["type"].is_string()) root.componentTypes.push_back(c["type"]);

@@ -17,11 +17,11 @@ namespace wreckroom {
 class FillDrowdownList : public engine::Component {
  public:
   std::vector<engine::Ref<engine::SceneObject>> carAnimations;  // tagged "carA", first frame
-  std::vector<std::string> animationNames;                     // their names, in the same order
-  engine::Ref<ui::Text> nameOfAnimation, labelDropdown;        // scene data
-  engine::Ref<ui::Dropdown> dropDown;                          // scene data
-  engine::Ref<engine::SceneObject> labelFromDropdown;          // tagged "LabelForDrop"
-  engine::Ref<engine::SceneObject> animationObject;            // the selected effect object
+  std::vector<std::string> animationNames;                      // their names, in the same order
+  engine::Ref<ui::Text> nameOfAnimation, labelDropdown;         // scene data
+  engine::Ref<ui::Dropdown> dropDown;                           // scene data
+  engine::Ref<engine::SceneObject> labelFromDropdown;           // tagged "LabelForDrop"
+  engine::Ref<engine::SceneObject> animationObject;             // the selected effect object
   engine::Ref<media::ParticleSystem> currentAnimation;
   engine::Ref<engine::SceneObject> animationPlace;  // "ObjectDetector", looked up every frame
   engine::Vec3 pos;                                 // the car's last position

@@ -52,7 +52,7 @@ class UI_Manager : public engine::Component {
 class sceneResizer : public engine::Component {
  public:
   engine::Ref<ar::ArSessionOrigin> m_SessionOrigin;  // scene data
-  float resizeValue = 1;                            // scene data
+  float resizeValue = 1;                             // scene data
 
  protected:
   void start() override { m_SessionOrigin->transform().setLocalScale({resizeValue, resizeValue, resizeValue}); }

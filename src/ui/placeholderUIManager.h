@@ -9,12 +9,12 @@ namespace wreckroom {
 
 class placeholderUIManager : public engine::Component {
  public:
-  engine::Ref<ui::Canvas> canvas;         // on the same object, found at creation
-  engine::Ref<render::Camera> ARCamera;   // the main camera, taken at creation
-  engine::Ref<ui::Button> turnRightButton;  // scene data: turns by -turningDegree
-  engine::Ref<ui::Button> turnLeftButton;   // scene data: turns by +turningDegree
+  engine::Ref<ui::Canvas> canvas;             // on the same object, found at creation
+  engine::Ref<render::Camera> ARCamera;       // the main camera, taken at creation
+  engine::Ref<ui::Button> turnRightButton;    // scene data: turns by -turningDegree
+  engine::Ref<ui::Button> turnLeftButton;     // scene data: turns by +turningDegree
   engine::Ref<ui::Button> locklevelPosition;  // scene data: locks or unlocks the level
-  float turningDegree = 10;                 // scene data
+  float turningDegree = 10;                   // scene data
 
  protected:
   void awake() override;

@@ -12,6 +12,8 @@
 #include "core/FloatVariabelSO.h"
 #include "core/SoGameStateManager.h"
 #include "core/UIManger.h"
+#include "persistence/SaveUtility.h"
+#include "persistence/UnlockStates.h"
 #include "placement/MakeAppearOnPlane.h"
 #include "placement/levelPlacingUI.h"
 #include "platform/ar/Ar.h"
@@ -40,6 +42,12 @@ class GameFlow : public ::testing::Test {
     return *c;
   }
   GameState state() { return store().gameState; }
+
+  // Writes the progress file the game reads when the game scene loads.
+  void saveProgress(int highestUnlockedLevel) {
+    persistence::SaveUtility::SerializeEncriptWriteToFile(game.data.path() / persistence::kProgressFileName,
+                                                          persistence::unlockStates{highestUnlockedLevel});
+  }
 
   void step(float dt = kFrame) { rt.step(dt); }
   void steps(int n, float dt = kFrame) {
@@ -88,9 +96,14 @@ class GameFlow : public ::testing::Test {
     return *c;
   }
   bool shown(std::string_view name) { return named(name).activeSelf(); }
-  // A press and a release at the control's centre.
-  void tap(std::string_view name) {
-    rt.input().pressPointer(ui::tapPoint(on<ui::Button>(name)));
+  // A press and a release where the control shows, which has to be the control on top there.
+  void tap(std::string_view name) { tap(on<ui::Button>(name)); }
+  void tap(ui::Button& button) {
+    const engine::Vec2 at = ui::tapPoint(button);
+    const ui::Graphic* top = rt.system<ui::EventSystem>().elementAt(at);
+    EXPECT_TRUE(top && &top->object() == &button.object())
+        << button.object().name() << " is under " << (top ? top->object().name() : "nothing at all");
+    rt.input().pressPointer(at);
     step();
     rt.input().releasePointer();
     step();

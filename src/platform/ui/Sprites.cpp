@@ -53,7 +53,8 @@ bool inStar(float x, float y) {
 // its right leg is out of the body.
 bool inPadlock(float x, float y, bool open) {
   const float r = 0.06f;
-  const float dx = std::max(std::abs(x - 0.5f) - (0.3f - r), 0.0f), dy = std::max(std::abs(y - 0.3f) - (0.22f - r), 0.0f);
+  const float dx = std::max(std::abs(x - 0.5f) - (0.3f - r), 0.0f),
+              dy = std::max(std::abs(y - 0.3f) - (0.22f - r), 0.0f);
   if (dx * dx + dy * dy <= r * r) return true;  // the body, 0.2 to 0.8 across, 0.08 to 0.52 up
   const float lift = open ? 0.14f : 0.0f;
   const float cy = 0.62f + lift, outer = 0.22f, inner = 0.13f;
