@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/RoundControl.h"
 #include "placement/PlaceAndRotateObjectOnPlane.h"
+#include "placement/SceneSwitches.h"
 #include "placement/TemplateRoot.h"
 #include "ui/TutorialPopupUI.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 // The quarter turn given to floor poses: the level's own X axis along the pose's forward axis.
 const engine::Quat kQuarterTurn = engine::Quat::euler(0, -90, 0);
-
-void setActive(const engine::Ref<engine::SceneObject>& o, bool active) {
-  if (o) o->setActive(active);
-}
 
 }  // namespace
 
@@ -80,7 +77,7 @@ void MakeAppearOnPlane::onEnable() {
 
 void MakeAppearOnPlane::planeEvents(const ar::ArPlanesChangedEventArgs& report) {
   if (report.added.empty() || isFirstPlaneFound) return;
-  setActive(ug_scanPlane, false);
+  setActiveIfPresent(ug_scanPlane, false);
   isFirstPlaneFound = true;
   gameStateManager->UpdateGameState(GameState::PositionAndRotateLevel);
 }
@@ -89,10 +86,10 @@ void MakeAppearOnPlane::planeEvents(const ar::ArPlanesChangedEventArgs& report) 
 
 void MakeAppearOnPlane::update() {
   if (isPositionLocked || gameStateManager->gameState != GameState::PositionAndRotateLevel) {
-    setActive(ug_scanPlane, false);
+    setActiveIfPresent(ug_scanPlane, false);
     return;
   }
-  setActive(ug_scanPlane, true);
+  setActiveIfPresent(ug_scanPlane, true);
   const engine::Screen& screen = runtime().screen();
   const engine::Vec2 centre{static_cast<float>(screen.width) * 0.5f, static_cast<float>(screen.height) * 0.5f};
   const bool hit = m_RaycastManager->raycast(centre, s_Hits);
@@ -179,11 +176,11 @@ void MakeAppearOnPlane::spawnLevelAt(engine::Vec3 position, engine::Quat rotatio
 
 void MakeAppearOnPlane::setLevelVisibility(bool isActive) {
   if (isActive) {
-    setActive(spawnedLevelPlaceHodler, false);
-    setActive(spawnedObject, true);
+    setActiveIfPresent(spawnedLevelPlaceHodler, false);
+    setActiveIfPresent(spawnedObject, true);
   } else {
-    setActive(spawnedObject, false);
-    setActive(spawnedLevelPlaceHodler, true);
+    setActiveIfPresent(spawnedObject, false);
+    setActiveIfPresent(spawnedLevelPlaceHodler, true);
   }
 }
 

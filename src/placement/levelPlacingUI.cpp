@@ -1,23 +1,16 @@
 #include "placement/levelPlacingUI.h"
 
 #include "core/StartZoneSwitch.h"
+#include "placement/SceneSwitches.h"
 #include "platform/ui/Ui.h"
 
 namespace wreckroom {
 
-namespace {
-
-void setActive(const engine::Ref<engine::SceneObject>& o, bool active) {
-  if (o) o->setActive(active);
-}
-
-}  // namespace
-
 void levelPlacingUI::start() {
   gameStateManager = &runtime().assets().load<SoGameStateManager>(kGameStateManagerAsset);
-  setActive(startGameButton, false);
-  setActive(repositionLevelButton, false);
-  setActive(resetARSessionButton, false);
+  setActiveIfPresent(startGameButton, false);
+  setActiveIfPresent(repositionLevelButton, false);
+  setActiveIfPresent(resetARSessionButton, false);
   onClick(repositionLevelButton, &levelPlacingUI::positionAndRotateLevel);
   onClick(positionLockingButton, &levelPlacingUI::togglePositionLockingMode);
   onClick(resetARSessionButton, &levelPlacingUI::resetARSession);
@@ -54,9 +47,9 @@ void levelPlacingUI::setAnimatorsEnabled(bool enabled) {
 }
 
 void levelPlacingUI::lockLevelPositioning() {
-  setActive(startGameButton, true);
-  setActive(lockedSymbol, true);
-  setActive(unlockedSymbol, false);
+  setActiveIfPresent(startGameButton, true);
+  setActiveIfPresent(lockedSymbol, true);
+  setActiveIfPresent(unlockedSymbol, false);
   setToggleText(kLockedText);
   setAnimatorsEnabled(false);
   makeAppearOnPlane->setLevelVisibility(true);
@@ -66,9 +59,9 @@ void levelPlacingUI::lockLevelPositioning() {
 }
 
 void levelPlacingUI::unlockLevelPositioning() {
-  setActive(startGameButton, false);
-  setActive(lockedSymbol, false);
-  setActive(unlockedSymbol, true);
+  setActiveIfPresent(startGameButton, false);
+  setActiveIfPresent(lockedSymbol, false);
+  setActiveIfPresent(unlockedSymbol, true);
   setToggleText(kUnlockedText);
   setAnimatorsEnabled(true);
   if (lockToggleAnimator) lockToggleAnimator->Play("LockOpenAnimation");
@@ -92,7 +85,7 @@ void levelPlacingUI::resetARSession() {
 }
 
 void levelPlacingUI::positionAndRotateLevel() {
-  setActive(repositionLevelButton, false);
+  setActiveIfPresent(repositionLevelButton, false);
   gameStateManager->UpdateGameState(GameState::PositionAndRotateLevel);
   togglePositionLockingMode();
 }

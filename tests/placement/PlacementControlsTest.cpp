@@ -33,6 +33,16 @@ class Controls : public RoomGame {
     return true;
   }
   float turn() { return on<RotationController>("AR Session Origin").angle(); }
+  // What a lock shows, and an unlock the other way round.
+  void expectLockedLook(bool locked) {
+    EXPECT_EQ(anchor().isPositionLocked, locked);
+    EXPECT_EQ(shown("BTN_ConfirmPosition_InGameUI"), locked);
+    EXPECT_EQ(shown("LockedSymbol"), locked);
+    EXPECT_EQ(shown("UnlockedSymbol"), !locked);
+    EXPECT_EQ(toggleText(), locked ? "Reposition" : "Lock Position");
+    EXPECT_EQ(anchor().spawnedObject->activeSelf(), locked);
+    EXPECT_EQ(anchor().spawnedLevelPlaceHodler->activeSelf(), !locked);
+  }
 };
 
 TEST_F(Controls, LockingFreezesAndShowsTheLevelUnlockingPlaysTheLockAnimationsAndShowsThePlaceholder) {
@@ -42,14 +52,8 @@ TEST_F(Controls, LockingFreezesAndShowsTheLevelUnlockingPlaysTheLockAnimationsAn
   EXPECT_FALSE(shown("BTN_ConfirmPosition_InGameUI"));
 
   tap("BTN_LockPosition");
-  EXPECT_TRUE(anchor().isPositionLocked);
-  EXPECT_TRUE(shown("BTN_ConfirmPosition_InGameUI"));
-  EXPECT_TRUE(shown("LockedSymbol"));
-  EXPECT_FALSE(shown("UnlockedSymbol"));
-  EXPECT_EQ(toggleText(), "Reposition");
+  expectLockedLook(true);
   for (const char* a : {"LockSymbols", "UnlockedSymbol", "Txt_LockToggle"}) EXPECT_FALSE(animator(a).enabled()) << a;
-  EXPECT_TRUE(anchor().spawnedObject->activeSelf());
-  EXPECT_FALSE(anchor().spawnedLevelPlaceHodler->activeSelf());
   EXPECT_TRUE(shown("PlaceHolder"));  // of the level's start zone
   EXPECT_FALSE(shown("Animated"));
   EXPECT_FALSE(cloudsShown());
@@ -63,13 +67,7 @@ TEST_F(Controls, LockingFreezesAndShowsTheLevelUnlockingPlaysTheLockAnimationsAn
   expectNear(levelInRoom(), at, 1e-4f, "locked");
 
   tap("BTN_LockPosition");
-  EXPECT_FALSE(anchor().isPositionLocked);
-  EXPECT_FALSE(shown("BTN_ConfirmPosition_InGameUI"));
-  EXPECT_FALSE(shown("LockedSymbol"));
-  EXPECT_TRUE(shown("UnlockedSymbol"));
-  EXPECT_EQ(toggleText(), "Lock Position");
-  EXPECT_FALSE(anchor().spawnedObject->activeSelf());
-  EXPECT_TRUE(anchor().spawnedLevelPlaceHodler->activeSelf());
+  expectLockedLook(false);
   EXPECT_EQ(animator("LockSymbols").currentState(), "LockOpenAnimation");
   EXPECT_EQ(animator("UnlockedSymbol").currentState(), "LockIconAnimation");
   EXPECT_EQ(animator("Txt_LockToggle").currentState(), "LockOpenTextAnimation");
@@ -87,14 +85,12 @@ TEST_F(Controls, RepositioningDuringARoundUnlocksAndRepositioningAnUnlockedLevel
   tap("BTN_RepositionLevel_InGameUI");
   EXPECT_EQ(state(), GameState::PositionAndRotateLevel);
   EXPECT_FALSE(shown("BTN_RepositionLevel_InGameUI"));
-  EXPECT_FALSE(anchor().isPositionLocked);
-  EXPECT_TRUE(anchor().spawnedLevelPlaceHodler->activeSelf());
+  expectLockedLook(false);
   steps(2);
   EXPECT_TRUE(cloudsShown());
 
   controls().positionAndRotateLevel();
-  EXPECT_TRUE(anchor().isPositionLocked);
-  EXPECT_TRUE(anchor().spawnedObject->activeSelf());
+  expectLockedLook(true);
 }
 
 TEST_F(Controls, EachLockHidesEveryPointCloudAndAResetKeepsTheLevelUnlockedAndReplaysTheAnimations) {

@@ -69,5 +69,23 @@ TEST_F(RoomGame, StartOfAGameFromThePlayButtonToALevelLockedWhereThePlayerAimed)
   EXPECT_LT(engine::angleBetween(turn, sim::yawRotation(firstHeading - 90 + 20)), 0.1f);
 }
 
+// Taps on the placement canvas go through the AR camera's own projection: it has to see through
+// every screen point the ray the AR raycasts see there.
+TEST_F(RoomGame, TheArCameraSeesThroughEachScreenPointTheRayOfTheArRaycasts) {
+  openMainMenu();
+  tap("BTN_Play");
+  steps(3);
+  const auto& camera = on<render::Camera>("AR Camera");
+  const auto& arSystem = rt.system<ar::ArSystem>();
+  for (engine::Vec2 p : {engine::Vec2{540, 1170}, engine::Vec2{100, 200}, engine::Vec2{1000, 2200},
+                         engine::Vec2{300, 1800}}) {
+    const auto session = arSystem.sessionRayThroughScreenPoint(p);
+    ASSERT_TRUE(session);
+    const engine::Vec3 arRay = origin().transform().transformDirection(session->direction);
+    const engine::Vec3 cameraRay = camera.screenPointToRay({p.x, p.y, 0}).direction;
+    EXPECT_LT(engine::distance(arRay, cameraRay), 1e-4f) << p.x << ", " << p.y;
+  }
+}
+
 }  // namespace
 }  // namespace wreckroom::testing
