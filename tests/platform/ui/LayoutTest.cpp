@@ -109,6 +109,24 @@ TEST_F(Layout, AScaledCanvasScalesRectanglesAndTapsHitWhatIsDrawn) {
   EXPECT_EQ(ui::tapPoint(on<ui::Button>("Canvas/Button")), (Vec2{125, 125}));
 }
 
+TEST_F(Layout, AGridLaysItsActiveChildrenOutInRowsFromItsTopLeftCorner) {
+  rt.screen().width = 1080;
+  rt.screen().height = 1920;
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "Grid", "components": [{"type": "GridLayoutGroup", "rect": [100, 200, 700, 900],
+                            "cellSize": [300, 200], "spacing": [20, 30], "padding": 10, "constraintCount": 2}],
+                          "children": [{"name": "A", "components": [{"type": "Image"}, {"type": "Button"}]},
+                                       {"name": "Hidden", "active": false, "components": [{"type": "Image"}]},
+                                       {"name": "B", "components": [{"type": "Image"}]},
+                                       {"name": "C", "components": [{"type": "Image"}]}]}]})");
+  rt.step(0.02f);
+  // The grid's top-left corner is at (100, 1100).
+  expectRect(on<ui::Image>("Canvas/Grid/A").canvasRect(), {110, 890, 300, 200});
+  expectRect(on<ui::Button>("Canvas/Grid/A").canvasRect(), {110, 890, 300, 200});
+  expectRect(on<ui::Image>("Canvas/Grid/B").canvasRect(), {430, 890, 300, 200});
+  expectRect(on<ui::Image>("Canvas/Grid/C").canvasRect(), {110, 660, 300, 200});
+}
+
 TEST_F(Layout, AWorldCanvasIsAPlaneInTheSceneThatRaysFind) {
   build(R"({"name": "Placement", "position": [10, 20, 30], "rotation": {"euler": [0, 90, 0]},
             "scale": [0.1, 0.1, 0.1],
@@ -193,6 +211,9 @@ TEST_F(Layout, ATapReachesAWorldCanvasThroughItsCameraUnlessAScreenCanvasLiesOve
   EXPECT_EQ(events.elementAt(ui::tapPoint(left)), &on<ui::Image>("Overlay/Sheet"));
   tap(ui::tapPoint(left));
   EXPECT_EQ(leftClicks, 2);
+  // A canvas switched off is not drawn, nor does it take taps.
+  on<ui::Canvas>("Overlay").setEnabled(false);
+  EXPECT_EQ(events.elementAt(ui::tapPoint(left)), &left);
 }
 
 }  // namespace
