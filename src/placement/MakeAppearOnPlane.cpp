@@ -27,31 +27,39 @@ void MakeAppearOnPlane::awake() {
   m_RaycastManager = object().getComponent<ar::ArRaycastManager>();
   ARDepthEstimation = object().getComponent<wreckroom::ARDepthEstimation>();
   isPositionLocked = true;
-  for (LevelTemplate& level : levels) {
-    if (level.value || level.name.empty()) continue;
-    try {
-      level.value = &runtime().templateNamed(level.name);
-    } catch (const engine::EngineError&) {
-      level.value = nullptr;  // reported below
-    }
-  }
-  reportBadData();
+  lookUpLevels();
+  checkPlaneTemplate();
 }
 
-void MakeAppearOnPlane::reportBadData() {
-  const std::string where = "MakeAppearOnPlane on '" + object().name() + "': ";
-  for (int i = 0; i < static_cast<int>(levels.size()); ++i)
-    if (auto problem = levelProblem(i)) log().warning(where + *problem);
+std::string MakeAppearOnPlane::reportPrefix() const { return "MakeAppearOnPlane on '" + object().name() + "': "; }
+
+void MakeAppearOnPlane::lookUpLevels() {
+  for (int i = 0; i < static_cast<int>(levels.size()); ++i) {
+    LevelTemplate& level = levels[static_cast<std::size_t>(i)];
+    std::string why;
+    if (!level.value && !level.name.empty()) {
+      try {
+        level.value = &runtime().templateNamed(level.name);
+      } catch (const engine::EngineError& e) {
+        why = std::string(" (") + e.what() + ")";
+      }
+    }
+    if (auto problem = levelProblem(i)) log().warning(reportPrefix() + *problem + why);
+  }
+}
+
+void MakeAppearOnPlane::checkPlaneTemplate() {
   if (!_arPlaneManager) return;
   if (!_arPlaneManager->planePrefab) {
-    log().warning(where + "the plane manager has no plane template, so detected planes have no collider on layer " +
+    log().warning(reportPrefix() +
+                  "the plane manager has no plane template, so detected planes have no collider on layer " +
                   std::to_string(kFloorLayer) + " for the car's ground ray");
     return;
   }
   const engine::Template& plane = *_arPlaneManager->planePrefab.value;
   const TemplateRoot root = templateRoot(runtime(), plane);
   if (root.layer != kFloorLayer || !root.hasComponent("BoxCollider"))
-    log().warning(where + "the plane template '" + plane.name() + "' has no box collider on layer " +
+    log().warning(reportPrefix() + "the plane template '" + plane.name() + "' has no box collider on layer " +
                   std::to_string(kFloorLayer) + " (layer " + std::to_string(root.layer) +
                   "), so the car's ground ray will not find the detected floor");
 }
@@ -62,7 +70,12 @@ std::optional<std::string> MakeAppearOnPlane::levelProblem(int index) const {
   const std::string which = "level " + std::to_string(index + 1) + " of the catalogue";
   if (level.name.empty()) return which + " is missing (no template named)";
   if (!level.value) return which + " names the template '" + level.name + "', which cannot be read";
-  const std::string tag = templateRoot(runtime(), *level.value).tag;
+  std::string tag;
+  try {
+    tag = templateRoot(runtime(), *level.value).tag;
+  } catch (const engine::EngineError& e) {
+    return which + ", '" + level.name + "', is built on a template that cannot be read (" + e.what() + ")";
+  }
   if (tag != kLevelTag)
     return which + ", '" + level.name + "', is not a level template (its root is tagged \"" + tag + "\", not \"" +
            kLevelTag + "\")";
@@ -166,7 +179,9 @@ void MakeAppearOnPlane::spawnLevelAt(engine::Vec3 position, engine::Quat rotatio
     appearWithStoredTurn(position);
     return;
   }
-  if (levelProblem(levelIndex)) return;  // reported at creation or when it was chosen
+  // A bad entry is never chosen; the anchor unlocked before any choice may still meet one.
+  if (levelIndex < 0 || levelIndex >= static_cast<int>(levels.size()) || !levels[static_cast<std::size_t>(levelIndex)])
+    return;
   spawnedObject = &instantiateUnderContent(*levels[static_cast<std::size_t>(levelIndex)].value, rotation);
   if (!spawnedLevelPlaceHodler && levelPlaceHodler)
     spawnedLevelPlaceHodler = &instantiateUnderContent(*levelPlaceHodler.value, rotation);
@@ -228,8 +243,8 @@ int MakeAppearOnPlane::musicSlotOf(int levelI) {
 void MakeAppearOnPlane::changeLevelMusic(int levelI) {
   const int slot = musicSlotOf(levelI);
   if (slot >= static_cast<int>(audioClipLevelMusic.size())) {
-    log().warning("MakeAppearOnPlane on '" + object().name() + "': no music in slot " + std::to_string(slot) +
-                  " for level " + std::to_string(levelI + 1));
+    log().warning(reportPrefix() + "no music in slot " + std::to_string(slot) + " for level " +
+                  std::to_string(levelI + 1));
     return;
   }
   audioSourceLevel->clip = audioClipLevelMusic[static_cast<std::size_t>(slot)];

@@ -133,7 +133,11 @@ class MakeAppearOnPlane : public engine::Component {
   engine::SceneObject& instantiateUnderContent(const engine::Template& t, engine::Quat rotation);
   void resetScore();
   void startLevelMusic(int index);
-  void reportBadData();
+  // Looks the catalogue's templates up and reports the bad entries.
+  void lookUpLevels();
+  // Reports a plane template whose planes the car's ground ray would not find.
+  void checkPlaneTemplate();
+  std::string reportPrefix() const;
 
   engine::ScopedSubscription m_planeEvents;
 };

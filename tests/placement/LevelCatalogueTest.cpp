@@ -177,13 +177,20 @@ TEST_F(Catalogue, ABadEntryIsReportedAtCreationAndRefusedWhenChosenTheLevelStays
                                nullptr, "test scene");
   const std::vector<std::string> reported = rt.log().lines(engine::LogKind::Warning);
   const std::string where = "MakeAppearOnPlane on 'Anchor': ";
-  EXPECT_EQ(reported, (std::vector<std::string>{
-                          where + "level 2 of the catalogue is missing (no template named)",
-                          where + "level 3 of the catalogue names the template 'NoSuchLevel', which cannot be read",
-                          where + "level 4 of the catalogue, 'StartZone', is not a level template (its root is tagged "
-                                  "\"Startposition\", not \"Level\")",
-                          where + "the plane template 'StartZone' has no box collider on layer 21 (layer 0), so the "
-                                  "car's ground ray will not find the detected floor"}));
+  ASSERT_EQ(reported.size(), 4u) << ::testing::PrintToString(reported);
+  EXPECT_EQ(reported[0], where + "level 2 of the catalogue is missing (no template named)");
+  EXPECT_EQ(reported[1].rfind(where + "level 3 of the catalogue names the template 'NoSuchLevel', which cannot be "
+                                      "read (",
+                              0),
+            0u)
+      << reported[1];
+  EXPECT_NE(reported[1].find("NoSuchLevel.json"), std::string::npos) << "the reason names the file";
+  EXPECT_EQ(reported[2], where +
+                             "level 4 of the catalogue, 'StartZone', is not a level template (its root is tagged "
+                             "\"Startposition\", not \"Level\")");
+  EXPECT_EQ(reported[3], where +
+                             "the plane template 'StartZone' has no box collider on layer 21 (layer 0), so the car's "
+                             "ground ray will not find the detected floor");
 
   // The shipped scene's anchor, with the same bad entries after its own.
   auto& bad = named("Anchor").getComponent<MakeAppearOnPlane>()->levels;
