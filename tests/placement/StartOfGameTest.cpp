@@ -77,8 +77,8 @@ TEST_F(RoomGame, TheArCameraSeesThroughEachScreenPointTheRayOfTheArRaycasts) {
   steps(3);
   const auto& camera = on<render::Camera>("AR Camera");
   const auto& arSystem = rt.system<ar::ArSystem>();
-  for (engine::Vec2 p : {engine::Vec2{540, 1170}, engine::Vec2{100, 200}, engine::Vec2{1000, 2200},
-                         engine::Vec2{300, 1800}}) {
+  for (engine::Vec2 p :
+       {engine::Vec2{540, 1170}, engine::Vec2{100, 200}, engine::Vec2{1000, 2200}, engine::Vec2{300, 1800}}) {
     const auto session = arSystem.sessionRayThroughScreenPoint(p);
     ASSERT_TRUE(session);
     const engine::Vec3 arRay = origin().transform().transformDirection(session->direction);
