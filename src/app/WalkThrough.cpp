@@ -20,7 +20,7 @@ class Player {
   Player(engine::Runtime& rt, float frameTime)
       : m_rt(rt), m_dt(frameTime), m_store(rt.assets().load<SoGameStateManager>(kGameStateManagerAsset)) {}
 
-  void step() { m_rt.step(m_dt); }
+  void step() { stepScripted(m_rt, m_dt); }
   void wait(float seconds) {
     for (float t = 0; t < seconds; t += m_dt) step();
   }
@@ -105,7 +105,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   std::unique_ptr<sim::Room> room;  // outlives the runtime, whose AR update reads it
   engine::Runtime rt(
       engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
-  installSystems(rt);
+  installSystems(rt, options.services);
   Player player(rt, options.frameTime);
   try {
     rt.loadScene("MainMenu");

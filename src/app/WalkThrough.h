@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/ServiceSettings.h"
+
 namespace wreckroom {
 
 struct WalkThroughOptions {
   std::filesystem::path assetsDir;
   std::filesystem::path persistentDataDir;
+  services::ServiceSettings services{};
   float frameTime = 1.0f / 30.0f;
   // The simulated room the phone is in (assets/rooms).
   std::string room = "living_room";

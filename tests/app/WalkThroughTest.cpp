@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ TEST(WalkThrough, FindsTheFloorPlacesLevel1AndWinsItWithOnePush) {
   // The win steps filled the panel: level 1, one push, the untouched score, three stars for a
   // level without obstacles.
   EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 1, pushes 1, score 0, 3 star(s)");
+
+  // The services' start-up lines stand at the same place in every run, however fast the disk is.
+  std::string userId;
+  std::ifstream(data / "analytics" / "user-id") >> userId;
+  const auto after = [&](const std::string& line) {
+    const auto at = std::find(r.log.begin(), r.log.end(), line);
+    return at == r.log.end() || at + 1 == r.log.end() ? std::string("(nothing)") : *(at + 1);
+  };
+  EXPECT_EQ(after("Trying to init Tether"), "Nothing ever happens");
+  EXPECT_EQ(after("Walk-through: sweep the floor with the phone"),
+            "Started Orbit Analytics Sample with user ID: " + userId);
 }
 
 TEST(WalkThrough, PrintsTheLogAndFailsWithoutTheScenes) {
