@@ -76,6 +76,11 @@ std::optional<SceneHit> Room::raycast(const Ray& ray, float maxDistance) const {
 }
 
 void Room::depthImage(const Pose& sensorPose, const CameraIntrinsics& intrinsics, std::span<float> depth) const {
+  if (m_frameSource && m_frameSource->drawDepthImage(*this, sensorPose, intrinsics, depth)) return;
+  castDepthImage(sensorPose, intrinsics, depth);
+}
+
+void Room::castDepthImage(const Pose& sensorPose, const CameraIntrinsics& intrinsics, std::span<float> depth) const {
   const auto car = ToyCarGeometry::partsAt(carPose());
   for (int y = 0; y < intrinsics.height; ++y)
     for (int x = 0; x < intrinsics.width; ++x) {
