@@ -108,4 +108,29 @@ void applyCameraEffects(const CameraEffects& e, std::uint64_t pictureNumber, int
     }
 }
 
+CameraEffects variedCameraEffects(std::uint64_t seed, std::uint64_t pictureNumber, engine::Vec2 motion,
+                                  double frameTime) {
+  Random rng(mixSeed(seed, pictureNumber));
+  CameraEffects e;
+  e.seed = seed;
+  e.exposure = rng.uniform(-1, 0.6f);
+  e.noise = rng.uniform(1, 6);
+  // Shutter times spread evenly in scale, as auto exposure picks them.
+  const double shutter = (1.0 / 250) * std::pow(250.0 / 30, rng.unit());
+  e.motionBlur = motion * static_cast<float>(shutter / frameTime);
+  if (rng.unit() < 0.25) {
+    const float angle = rng.uniform(0, 360) * engine::kDegToRad, length = rng.uniform(1, 8);
+    e.motionBlur = e.motionBlur + engine::Vec2{std::cos(angle), std::sin(angle)} * length;
+  }
+  return e;
+}
+
+engine::Vec2 pictureMotion(const Pose& before, const Pose& now, const CameraIntrinsics& intrinsics, float distance) {
+  const engine::Vec2 middle{intrinsics.cx, intrinsics.cy};
+  const Vec3 seen = now.apply(intrinsics.unproject(middle) * distance);
+  const auto then = intrinsics.project(before.inverseApply(seen));
+  if (!then) return {};
+  return middle - *then;
+}
+
 }  // namespace sim

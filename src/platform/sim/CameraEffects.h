@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/engine/Math.h"
+#include "platform/sim/Camera.h"
 
 namespace sim {
 
@@ -31,5 +32,16 @@ struct CameraEffects {
 // leaving alpha alone. Does nothing when none is set.
 void applyCameraEffects(const CameraEffects& effects, std::uint64_t pictureNumber, int width, int height,
                         std::span<std::uint8_t> rgba);
+
+// Effects as a data set wants them, different in every picture and drawn from `seed` and the
+// picture's number: exposure from -1 to +0.6 stops, noise of 1 to 6 levels, and the blur of the
+// picture's own motion (`motion`: pixels it moved in the last `frameTime` seconds) over a
+// shutter of 1/250 to 1/30 s, with a shaking hand's extra blur in a quarter of the pictures.
+CameraEffects variedCameraEffects(std::uint64_t seed, std::uint64_t pictureNumber, engine::Vec2 motion,
+                                  double frameTime);
+
+// How far the middle of the picture moved from one camera pose to the next, for what lies
+// `distance` metres ahead: pixels, x to the right, y down.
+engine::Vec2 pictureMotion(const Pose& before, const Pose& now, const CameraIntrinsics& intrinsics, float distance);
 
 }  // namespace sim
