@@ -18,7 +18,7 @@ struct CameraEffects {
   float exposure = 0;
   // How far the picture moves while the shutter is open, in pixels (x to the right, y down): a
   // straight blur of that length and direction.
-  engine::Vec2 motionBlur;
+  engine::Vec2 motionBlur{};
   // Sensor noise: standard deviation in 8-bit levels at mid-grey; bright pixels get more (shot
   // noise), dark ones less. 2-3 is a phone in good light, 6-8 a dim room.
   float noise = 0;

@@ -15,7 +15,11 @@ namespace {
 constexpr double kFollowLag = 0.35;
 // The phone keeps this far from the walls and above what it would otherwise be inside (metres).
 constexpr float kClearance = 0.08f;
-constexpr float kLowestPhone = 0.05f;
+constexpr float kLowestPhone = 0.05f, kHighestPhone = 1.7f;
+// How fast a hand carries the phone to where the player wants it: it closes most of the way in
+// this time (seconds), never faster than kFastestHand (metres a second).
+constexpr double kHandLag = 0.25;
+constexpr float kFastestHand = 1.5f;
 constexpr std::uint64_t kMoveStream = 0x5107, kFlickStream = 0xF11C;
 
 float smoothstep(float t) { return t * t * (3 - 2 * t); }
@@ -30,6 +34,19 @@ float insideShare(Vec3 from, Vec3 offset, float halfWidth, float halfDepth) {
   limit(from.x, offset.x, halfWidth);
   limit(from.z, offset.z, halfDepth);
   return std::max(share, 0.0f);
+}
+
+// The nearest point just outside a (yaw-turned) shape's box from a point inside it.
+Vec3 outOf(const Shape& shape, Vec3 inside) {
+  constexpr float kJustOutside = 0.005f;
+  Vec3 local = shape.pose.inverseApply(inside);
+  const Vec3 half = shape.size * 0.5f;
+  const float gaps[3] = {half.x - std::fabs(local.x), half.y - std::fabs(local.y), half.z - std::fabs(local.z)};
+  const int axis = static_cast<int>(std::min_element(gaps, gaps + 3) - gaps);
+  float* coordinate = axis == 0 ? &local.x : axis == 1 ? &local.y : &local.z;
+  const float halfSize = axis == 0 ? half.x : axis == 1 ? half.y : half.z;
+  *coordinate = std::copysign(halfSize + kJustOutside, *coordinate);
+  return shape.pose.apply(local);
 }
 
 }  // namespace
@@ -62,7 +79,7 @@ const ShotScript::Move& ShotScript::move(std::size_t index) {
   return m_moves[index];
 }
 
-Pose ShotScript::phonePose(const Room& room, double time) {
+Pose ShotScript::phonePose(const Room& room, double time, double step) {
   std::size_t i = 0;
   while (move(i + 1).time <= time) ++i;
   const Move& a = move(i);
@@ -73,23 +90,38 @@ Pose ShotScript::phonePose(const Room& room, double time) {
   const float elevation = mix(a.elevation, b.elevation) * engine::kDegToRad;
   const Vec3 target = m_followed + Vec3{0, ToyCarGeometry::kHeight / 2, 0} + lerp(a.aimOffset, b.aimOffset, t);
 
-  // The way from the car to the phone; another side of the car when the walls are in the way.
+  // The way from the car to the phone; another side of the car when the walls are in the way,
+  // and nearer at the same angle when they still are.
   const RoomDescription& d = room.description();
   const float halfWidth = d.floor.width / 2 - kClearance, halfDepth = d.floor.depth / 2 - kClearance;
-  Vec3 across;
+  Vec3 away;
   float share = -1;
   for (float turn : {0.0f, 180.0f, 90.0f, -90.0f}) {
     const float azimuth = (mix(a.azimuth, b.azimuth) + turn) * engine::kDegToRad;
-    const Vec3 candidate = Vec3{std::sin(azimuth), 0, std::cos(azimuth)} * (distance * std::cos(elevation));
+    const Vec3 candidate =
+        Vec3{std::sin(azimuth) * std::cos(elevation), std::sin(elevation), std::cos(azimuth) * std::cos(elevation)} *
+        distance;
     const float s = insideShare(m_followed, candidate, halfWidth, halfDepth);
-    if (s > share + 0.2f) share = s, across = candidate;
+    if (s > share + 0.2f) share = s, away = candidate;
   }
-  Vec3 position = m_followed + across * share + Vec3{0, distance * std::sin(elevation), 0};
-  position.y = std::clamp(position.y, kLowestPhone, d.walls.height - kClearance);
+  Vec3 wanted = m_followed + away * share;
+  wanted.y = std::clamp(wanted.y, kLowestPhone, kHighestPhone);
   // Nobody holds a phone inside the furniture: over it, then.
   for (const Shape& s : room.scene().shapes())
-    if (s.role != ShapeRole::Wall && contains(s, position)) position.y = s.pose.position.y + s.size.y / 2 + kClearance;
+    if (s.role != ShapeRole::Wall && contains(s, wanted)) wanted.y = s.pose.position.y + s.size.y / 2 + kClearance;
 
+  // The hand follows, quickly but not in a jump, and around what is in its way.
+  if (step <= 0) {
+    m_phone = wanted;
+  } else {
+    Vec3 closer = (wanted - m_phone) * static_cast<float>(1 - std::exp(-step / kHandLag));
+    const float longest = kFastestHand * static_cast<float>(step);
+    if (closer.length() > longest) closer = closer.normalized() * longest;
+    m_phone = m_phone + closer;
+    for (const Shape& s : room.scene().shapes())
+      if (s.role != ShapeRole::Wall && contains(s, m_phone)) m_phone = outOf(s, m_phone);
+  }
+  const Vec3 position = m_phone;
   Pose pose = lookAt(position, target);
   pose.rotation = (pose.rotation * Quat::angleAxis(mix(a.roll, b.roll), Vec3::forward())).normalized();
   return pose;
@@ -124,7 +156,7 @@ void ShotScript::advance(Room& room, double time) {
   }
   const Vec3 car = room.carPose().position;
   m_followed = m_followed + (car - m_followed) * static_cast<float>(1 - std::exp(-step / kFollowLag));
-  room.phone().setPose(phonePose(room, time));
+  room.phone().setPose(phonePose(room, time, step));
 }
 
 }  // namespace sim

@@ -14,7 +14,7 @@ struct ShotScriptOptions {
   float nearest = 0.2f, farthest = 3.0f;  // metres from the phone to the car (the room may cut it short)
   float lowest = 8, highest = 80;         // degrees of the view above the floor
   double shortestHold = 0.8, longestHold = 2.5;  // seconds from one of the phone's moves to the next
-  float lookAway = 0.15f;                        // share of moves that aim past the car
+  float lookAway = 0.2f;                         // share of moves that aim past the car
   double shortestRest = 1.0, longestRest = 4.0;  // seconds the car lies still before the next flick
   float slowest = 0.3f, fastest = 1.8f;          // flick speeds, metres a second
 };
@@ -38,12 +38,14 @@ class ShotScript {
     Vec3 aimOffset;
   };
   const Move& move(std::size_t index);
-  Pose phonePose(const Room& room, double time);
+  // Where the phone is `step` seconds after the last frame.
+  Pose phonePose(const Room& room, double time, double step);
 
   std::uint64_t m_seed;
   ShotScriptOptions m_options;
   std::vector<Move> m_moves;
   Vec3 m_followed;  // where the player's eyes follow the car: it, a moment late
+  Vec3 m_phone;     // where the hand holds the phone
   bool m_started = false;
   double m_time = 0;
   double m_nextFlick = 0;
