@@ -72,18 +72,21 @@ class Camera {
 
   sim::RoomRenderer& pictures() { return m_pictures; }
 
-  // The picture the camera takes now, top row first in the file as the camera delivers it.
+  // The picture the camera takes now, top row first in the file as the camera delivers it (its
+  // alpha is always opaque, so the file keeps colour only).
   void savePicture(const std::filesystem::path& file) {
     const sim::CameraIntrinsics& camera = m_room.cameraIntrinsics();
-    const auto rowBytes = static_cast<std::size_t>(camera.width) * 4;
-    m_rgba.resize(rowBytes * static_cast<std::size_t>(camera.height));
+    const auto width = static_cast<std::size_t>(camera.width);
+    m_rgba.resize(width * static_cast<std::size_t>(camera.height) * 4);
     m_room.drawCameraImage(m_room.cameraPose(), m_rgba);
-    if (!m_image) m_image = std::make_unique<render::Texture2D>(camera.width, camera.height);
+    if (!m_image) m_image = std::make_unique<render::Texture2D>(camera.width, camera.height, render::TextureFormat::RGB24);
     // CPU images are bottom row first.
-    std::uint8_t* rows = m_image->rawTextureData().data();
-    for (int y = 0; y < camera.height; ++y)
-      std::copy_n(&m_rgba[static_cast<std::size_t>(y) * rowBytes], rowBytes,
-                  rows + static_cast<std::size_t>(camera.height - 1 - y) * rowBytes);
+    std::uint8_t* rgb = m_image->rawTextureData().data();
+    for (int y = 0; y < camera.height; ++y) {
+      const std::uint8_t* from = &m_rgba[static_cast<std::size_t>(y) * width * 4];
+      std::uint8_t* to = rgb + static_cast<std::size_t>(camera.height - 1 - y) * width * 3;
+      for (std::size_t x = 0; x < width; ++x) std::copy_n(from + x * 4, 3, to + x * 3);
+    }
     render::savePng(*m_image, file, render::PngCompression::Fast);
   }
 
