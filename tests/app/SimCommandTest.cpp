@@ -5,11 +5,10 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/commands/sim_command.h"
 #include "platform/render/Png.h"
@@ -139,7 +138,8 @@ TEST_F(SimCommand, RenderWritesFramesDepthAndTheTruthOfEach) {
   ASSERT_EQ(run(render + run2.string()), 0) << err.str();
   EXPECT_EQ(lines(run2 / "truth.jsonl"), truth) << "the same seed, the same footage";
   std::vector<std::string> written;
-  for (const auto& entry : std::filesystem::directory_iterator(dir / "render")) written.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "render"))
+    written.push_back(entry.path().filename());
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"a", "b"})) << "nothing beside the output folders";
 }

@@ -19,7 +19,8 @@ constexpr double kTargetFramesPerSecond = 100;
 std::vector<sim::Pose> views(const sim::Room& room) {
   const engine::Vec3 car = room.carPose().position;
   return {room.defaultPhonePose(), sim::lookAt(car + engine::Vec3{0.5f, 0.6f, -0.4f}, car),
-          sim::lookAt(car + engine::Vec3{-1.2f, 0.9f, 0.6f}, car), sim::lookAt(car + engine::Vec3{0.2f, 0.35f, 1.1f}, car)};
+          sim::lookAt(car + engine::Vec3{-1.2f, 0.9f, 0.6f}, car),
+          sim::lookAt(car + engine::Vec3{0.2f, 0.35f, 1.1f}, car)};
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ int main() {
     const double frameMs = bench::medianMilliseconds(kRuns, frame);
     const double drawnDepthMs =
         bench::medianMilliseconds(kRuns, [&] { pictures.drawDepthImage(*room, pose(), depthCamera, depth); });
-    const double castDepthMs = bench::medianMilliseconds(kRuns, [&] { room->castDepthImage(pose(), depthCamera, depth); });
+    const double castDepthMs =
+        bench::medianMilliseconds(kRuns, [&] { room->castDepthImage(pose(), depthCamera, depth); });
     const double fps = 1000.0 / frameMs;
     allMet = allMet && fps >= kTargetFramesPerSecond;
     std::printf(

@@ -79,7 +79,8 @@ class Camera {
     const auto width = static_cast<std::size_t>(camera.width);
     m_rgba.resize(width * static_cast<std::size_t>(camera.height) * 4);
     m_room.drawCameraImage(m_room.cameraPose(), m_rgba);
-    if (!m_image) m_image = std::make_unique<render::Texture2D>(camera.width, camera.height, render::TextureFormat::RGB24);
+    if (!m_image)
+      m_image = std::make_unique<render::Texture2D>(camera.width, camera.height, render::TextureFormat::RGB24);
     // CPU images are bottom row first.
     std::uint8_t* rgb = m_image->rawTextureData().data();
     for (int y = 0; y < camera.height; ++y) {

@@ -34,7 +34,7 @@ class App;
 namespace commands {
 
 // `assetsDir` is asked when the subcommand runs. `out` and `err` must outlive `app`.
-void registerSimCommand(CLI::App& app, std::function<std::filesystem::path()> assetsDir,
-                        std::ostream& out = std::cout, std::ostream& err = std::cerr);
+void registerSimCommand(CLI::App& app, std::function<std::filesystem::path()> assetsDir, std::ostream& out = std::cout,
+                        std::ostream& err = std::cerr);
 
 }  // namespace commands

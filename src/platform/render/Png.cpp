@@ -109,9 +109,9 @@ void savePng(const Texture2D& image, const std::filesystem::path& path, PngCompr
 
 void saveGrey16Png(std::span<const std::uint16_t> values, int width, int height, const std::filesystem::path& path) {
   if (width <= 0 || height <= 0 || values.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    throw engine::EngineError("cannot write PNG file " + path.string() + ": " + std::to_string(values.size()) +
-                              " values for " + pixelCount(static_cast<png_uint_32>(std::max(width, 0)),
-                                                          static_cast<png_uint_32>(std::max(height, 0))));
+    throw engine::EngineError(
+        "cannot write PNG file " + path.string() + ": " + std::to_string(values.size()) + " values for " +
+        pixelCount(static_cast<png_uint_32>(std::max(width, 0)), static_cast<png_uint_32>(std::max(height, 0))));
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;

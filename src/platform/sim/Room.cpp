@@ -99,7 +99,8 @@ bool Room::hiddenFrom(Vec3 eye, Vec3 point, std::span<const Shape> moving, bool 
   const Ray ray{eye, toPoint / distance};
   const float reach = distance - kOcclusionSlack;
   if (roomToo) return m_scene.raycast(ray, reach, moving).has_value();
-  return std::any_of(moving.begin(), moving.end(), [&](const Shape& s) { return intersect(s, ray, reach).has_value(); });
+  return std::any_of(moving.begin(), moving.end(),
+                     [&](const Shape& s) { return intersect(s, ray, reach).has_value(); });
 }
 
 void Room::visibleFeatures(const Pose& sensorPose, const CameraIntrinsics& intrinsics, float maxDistance,

@@ -30,12 +30,18 @@ struct PatternLook {
 
 PatternLook lookOf(Pattern pattern) {
   switch (pattern) {
-    case Pattern::Wood: return {render::TexturePattern::Wood, 12, 4, 512};
-    case Pattern::Tiles: return {render::TexturePattern::Tiles, 4, 4, 512};
-    case Pattern::Carpet: return {render::TexturePattern::Carpet, 64, 64, 256};
-    case Pattern::Concrete: return {render::TexturePattern::Concrete, 20, 20, 512};
-    case Pattern::Fabric: return {render::TexturePattern::Carpet, 16, 16, 256};
-    case Pattern::Plain: break;
+    case Pattern::Wood:
+      return {render::TexturePattern::Wood, 12, 4, 512};
+    case Pattern::Tiles:
+      return {render::TexturePattern::Tiles, 4, 4, 512};
+    case Pattern::Carpet:
+      return {render::TexturePattern::Carpet, 64, 64, 256};
+    case Pattern::Concrete:
+      return {render::TexturePattern::Concrete, 20, 20, 512};
+    case Pattern::Fabric:
+      return {render::TexturePattern::Carpet, 16, 16, 256};
+    case Pattern::Plain:
+      break;
   }
   return {render::TexturePattern::Checker, 1, 1, 8};
 }
@@ -71,16 +77,24 @@ render::Lighting lightingOf(const LightDescription& light) {
   return l;
 }
 
-render::Matrix4x4 modelOf(const Pose& pose) { return render::Matrix4x4::TRS(pose.position, pose.rotation, Vec3::one()); }
+render::Matrix4x4 modelOf(const Pose& pose) {
+  return render::Matrix4x4::TRS(pose.position, pose.rotation, Vec3::one());
+}
 
 // A shape's mesh in metres, its texture coordinates in metres along its surfaces, so that every
 // face shows the pattern at the same scale.
 render::MeshData shapeMesh(ShapeKind kind, Vec3 size) {
   render::MeshData data;
   switch (kind) {
-    case ShapeKind::Box: data = render::buildMesh(render::MeshShape::box(Vec3::one())); break;
-    case ShapeKind::Cylinder: data = render::buildMesh(render::MeshShape::cylinder(0.5f, 1, kRoundSegments)); break;
-    case ShapeKind::Sphere: data = render::buildMesh(render::MeshShape::sphere(0.5f, kRoundSegments)); break;
+    case ShapeKind::Box:
+      data = render::buildMesh(render::MeshShape::box(Vec3::one()));
+      break;
+    case ShapeKind::Cylinder:
+      data = render::buildMesh(render::MeshShape::cylinder(0.5f, 1, kRoundSegments));
+      break;
+    case ShapeKind::Sphere:
+      data = render::buildMesh(render::MeshShape::sphere(0.5f, kRoundSegments));
+      break;
   }
   const float girth = engine::kPi * (size.x + size.z) / 2;
   for (render::Vertex& v : data.vertices) {

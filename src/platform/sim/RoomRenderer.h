@@ -51,7 +51,6 @@ class RoomRenderer : public FrameSource {
   // Pictures drawn so far: the number the next one's noise is drawn with.
   std::uint64_t picturesDrawn() const { return m_pictures; }
 
-
  private:
   // What is drawn of the room now, in the room frame, for an eye at `eye`.
   render::Scene3D scene(const Room& room, Vec3 eye);

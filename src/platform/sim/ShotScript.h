@@ -11,8 +11,8 @@
 namespace sim {
 
 struct ShotScriptOptions {
-  float nearest = 0.2f, farthest = 3.0f;  // metres from the phone to the car (the room may cut it short)
-  float lowest = 8, highest = 80;         // degrees of the view above the floor
+  float nearest = 0.2f, farthest = 3.0f;         // metres from the phone to the car (the room may cut it short)
+  float lowest = 8, highest = 80;                // degrees of the view above the floor
   double shortestHold = 0.8, longestHold = 2.5;  // seconds from one of the phone's moves to the next
   float lookAway = 0.2f;                         // share of moves that aim past the car
   double shortestRest = 1.0, longestRest = 4.0;  // seconds the car lies still before the next flick

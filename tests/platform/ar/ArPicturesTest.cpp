@@ -61,7 +61,8 @@ TEST_F(ArPictures, TheAcquiredImageAndDepthAreWhatTheRendererDrawsOfThatMoment) 
     depth.release();
     std::vector<float> expected(160 * 90), got(160 * 90);
     std::memcpy(got.data(), bytes.data(), bytes.size());
-    ASSERT_TRUE(reference.drawDepthImage(*room, room->cameraPose(), room->cameraIntrinsics().resized(160, 90), expected));
+    ASSERT_TRUE(
+        reference.drawDepthImage(*room, room->cameraPose(), room->cameraIntrinsics().resized(160, 90), expected));
     EXPECT_EQ(got, expected) << "drawn, not cast";
   });
   run(0.2f);
@@ -122,7 +123,8 @@ TEST_F(ArPictures, TheGameViewShowsTheCameraPictureBehindTheSceneFromTheSameCame
     return shown.cameraToScreen({pixel->x, 480 - pixel->y});
   };
 
-  const auto magenta = rendertest::centroid(shot, [](render::Color32 c) { return rendertest::near(c, 255, 0, 255, 8); });
+  const auto magenta =
+      rendertest::centroid(shot, [](render::Color32 c) { return rendertest::near(c, 255, 0, 255, 8); });
   ASSERT_TRUE(magenta);
   const Vec2 expected = onScreen(cubeCentre);
   EXPECT_NEAR(magenta->x, expected.x, 1.0f);

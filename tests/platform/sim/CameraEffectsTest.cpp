@@ -27,17 +27,19 @@ std::vector<std::uint8_t> cross() {
   return p;
 }
 
-std::uint8_t red(const std::vector<std::uint8_t>& p, int x, int y) { return p[static_cast<std::size_t>(y * kW + x) * 4]; }
+std::uint8_t red(const std::vector<std::uint8_t>& p, int x, int y) {
+  return p[static_cast<std::size_t>(y * kW + x) * 4];
+}
 
 TEST(CameraEffects, ExposureWorksInLinearLightAndClipsAtWhite) {
   struct Case {
     float stops;
     std::uint8_t level, expected;
   } cases[] = {
-      {0, 128, 128},   // none: untouched
-      {1, 128, 175},   // twice the light: (2 x (128/255)^2.2)^(1/2.2)
-      {-1, 128, 93},   // half
-      {2, 200, 255},   // saturated
+      {0, 128, 128},  // none: untouched
+      {1, 128, 175},  // twice the light: (2 x (128/255)^2.2)^(1/2.2)
+      {-1, 128, 93},  // half
+      {2, 200, 255},  // saturated
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stops);

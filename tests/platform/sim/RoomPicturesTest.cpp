@@ -120,7 +120,8 @@ TEST_F(RoomPictures, AWorldPointLandsOnItsPixel) {
 TEST_F(RoomPictures, DepthIsTheDistanceAlongTheViewAxis) {
   const sim::CameraIntrinsics depthCamera = room->cameraIntrinsics().resized(160, 90);
   std::vector<float> drawn(160 * 90), cast(160 * 90);
-  for (const Pose& view : {sim::lookAt({0.3f, 1.1f, -1.2f}, {0, 0, 0}), sim::lookAt({-0.6f, 0.2f, -0.5f}, {0, 0.02f, 0})}) {
+  for (const Pose& view :
+       {sim::lookAt({0.3f, 1.1f, -1.2f}, {0, 0, 0}), sim::lookAt({-0.6f, 0.2f, -0.5f}, {0, 0.02f, 0})}) {
     ASSERT_TRUE(pictures.drawDepthImage(*room, view, depthCamera, drawn));
     int floorPixels = 0;
     for (int y = 0; y < 90; y += 7)
