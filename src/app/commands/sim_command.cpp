@@ -1,6 +1,7 @@
 #include "app/commands/sim_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>

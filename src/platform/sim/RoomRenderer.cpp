@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <string>
 
+#include "platform/engine/Error.h"
 #include "platform/render/Mesh.h"
 #include "platform/sim/ToyCar.h"
 
@@ -207,6 +208,10 @@ render::OffscreenTarget& RoomRenderer::target(std::unique_ptr<render::OffscreenT
 
 void RoomRenderer::drawCameraImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
                                    std::span<std::uint8_t> rgba) {
+  const auto bytes = static_cast<std::size_t>(intrinsics.width) * static_cast<std::size_t>(intrinsics.height) * 4;
+  if (rgba.size() < bytes)
+    throw engine::EngineError("a camera picture needs " + std::to_string(bytes) + " bytes, the buffer holds " +
+                              std::to_string(rgba.size()));
   render::OffscreenTarget& frame =
       target(m_colorTarget, intrinsics.width, intrinsics.height, render::OffscreenTarget::Contents::Color);
   // Above the walls there is a ceiling the room does not model: a dim, even grey.

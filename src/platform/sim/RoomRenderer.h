@@ -40,6 +40,7 @@ class RoomRenderer : public FrameSource {
   explicit RoomRenderer(render::Renderer& renderer);
   ~RoomRenderer() override;
 
+  // Throws engine::EngineError when `rgba` (or `depth`) holds less than the picture.
   void drawCameraImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
                        std::span<std::uint8_t> rgba) override;
   bool drawDepthImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,

@@ -7,6 +7,7 @@
 
 #include "../render/GlTestSupport.h"
 #include "SimTestSupport.h"
+#include "platform/engine/Error.h"
 #include "platform/sim/RoomRenderer.h"
 
 namespace {
@@ -157,6 +158,8 @@ TEST_F(RoomPictures, TheRoomDrawsThroughItsFrameSourceAndTheSameViewGivesTheSame
   pictures.setEffects({.noise = 4, .seed = 9});
   ASSERT_TRUE(room->drawCameraImage(kViews[1], b));
   EXPECT_NE(a, b);
+  std::vector<std::uint8_t> small(640 * 479 * 4);
+  EXPECT_THROW(pictures.drawCameraImage(*room, kViews[1], room->cameraIntrinsics(), small), engine::EngineError);
   room->setFrameSource(nullptr);
 }
 
