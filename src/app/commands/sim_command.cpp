@@ -87,7 +87,7 @@ class Camera {
     for (int y = 0; y < camera.height; ++y) {
       const std::uint8_t* from = &m_rgba[static_cast<std::size_t>(y) * width * 4];
       std::uint8_t* to = rgb + static_cast<std::size_t>(camera.height - 1 - y) * width * 3;
-      for (std::size_t x = 0; x < width; ++x) std::copy_n(from + x * 4, 3, to + x * 3);
+      for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
     }
     render::savePng(*m_image, file, render::PngCompression::Fast);
   }
