@@ -10,6 +10,8 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/DeepLink.h"
+#include "platform/services/WebPages.h"
 #include "platform/ui/ImmediateGui.h"
 #include "platform/ui/Ui.h"
 #include "services/Registration.h"
@@ -36,7 +38,7 @@ void registerAllComponents() {
   registerToolsComponents();
 }
 
-void installSystems(engine::Runtime& runtime) {
+void installSystems(engine::Runtime& runtime, const services::ServiceSettings& services) {
   // Within each phase of the step the systems' hooks run in this order; installing them in the
   // order of the phases (physics, AR update, input and UI, rendering) keeps the two orders alike.
   runtime.installSystem<physics::World>();
@@ -44,8 +46,15 @@ void installSystems(engine::Runtime& runtime) {
   runtime.installSystem<ui::EventSystem>();
   runtime.installSystem<ui::ImmediateGui>();
   runtime.installSystem<media::Audio>();
-  runtime.installSystem<services::AnalyticsClient>();
+  runtime.installSystem<services::AnalyticsClient>(services.analytics);
+  runtime.installSystem<services::DeepLinkClient>(services.openedLink);
+  runtime.installSystem<services::WebPages>(services.feedbackAddress);
   runtime.installSystem<render::RenderPipeline>();
+}
+
+void stepScripted(engine::Runtime& runtime, float frameTime) {
+  runtime.step(frameTime);
+  runtime.system<services::AnalyticsClient>().awaitAnswers();
 }
 
 }  // namespace wreckroom

@@ -29,7 +29,7 @@ class Player {
  public:
   Player(engine::Runtime& rt, float frameTime) : m_rt(rt), m_dt(frameTime) {}
 
-  void step() { m_rt.step(m_dt); }
+  void step() { stepScripted(m_rt, m_dt); }
 
   // Presses and releases the pointer at the control's centre, as a finger would.
   void tap(const std::string& name) {
@@ -71,7 +71,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   WalkThroughResult result;
   engine::Runtime rt(
       engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
-  installSystems(rt);
+  installSystems(rt, options.services);
   auto& store = rt.assets().load<SoGameStateManager>(kGameStateManagerAsset);
   Player player(rt, options.frameTime);
   try {

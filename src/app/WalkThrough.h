@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/ServiceSettings.h"
+
 namespace wreckroom {
 
 struct WalkThroughOptions {
   std::filesystem::path assetsDir;
   std::filesystem::path persistentDataDir;
+  services::ServiceSettings services{};
   float frameTime = 1.0f / 30.0f;
   // Game time the round may take before the run counts as failed.
   float roundTimeout = 10.0f;

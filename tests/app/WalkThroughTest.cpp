@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
   // The win steps filled the panel: one push, the untouched score, three stars for a level with no obstacles.
   EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 0, pushes 1, score 0, 3 star(s)");
+
+  // The services' start-up lines stand at the same place in every run, however fast the disk is.
+  std::string userId;
+  std::ifstream(data / "analytics" / "user-id") >> userId;
+  const auto after = [&](const std::string& line) {
+    const auto at = std::find(r.log.begin(), r.log.end(), line);
+    return at == r.log.end() || at + 1 == r.log.end() ? std::string("(nothing)") : *(at + 1);
+  };
+  EXPECT_EQ(after("Trying to init Tether"), "Nothing ever happens");
+  EXPECT_EQ(after("Walk-through: tap \"BTN_ConfirmPosition_InGameUI\""),
+            "Started Orbit Analytics Sample with user ID: " + userId);
 }
 
 TEST(WalkThrough, PrintsTheLogAndFailsWithoutTheScenes) {

@@ -36,6 +36,8 @@ class Files {
   // Where progress and recordings are written; created on first use. Throws FileError, with the
   // system's reason, when it cannot be created.
   std::string persistentDataPath() const;
+  // The same folder, not created: for work that creates it when and where it runs.
+  const std::filesystem::path& persistentDataFolder() const { return m_persistentData; }
   void setPersistentDataPath(std::filesystem::path p) { m_persistentData = std::move(p); }
   PlatformKind platform() const { return m_platform; }
 

@@ -189,5 +189,31 @@ TEST_F(DiskFiles, CreateFoldersMakesEveryMissingFolderOrSaysWhyNot) {
             "cannot create the folder '" + (file() / "data").string() + "': " + error->code().message());
 }
 
+TEST_F(DiskFiles, RemoveTakesAwayOneFileAndLeavesFoldersAlone) {
+  disk.replaceFile(file(), "a file");
+  disk.removeFile(file());
+  disk.removeFile(file());  // already gone
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+
+  fs::create_directories(folder / "data");
+  const std::optional<FileError> error = errorOf([&] { disk.removeFile(folder / "data"); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(std::string(error->what()),
+            "cannot remove '" + (folder / "data").string() + "': " + error->code().message());
+  EXPECT_TRUE(fs::is_directory(folder / "data"));
+}
+
+TEST_F(DiskFiles, FileNamesListsTheRegularFilesSorted) {
+  EXPECT_EQ(disk.fileNames(folder / "missing"), std::vector<std::string>{});
+  for (const char* name : {"b.jsonl", "a.jsonl", "c"}) disk.replaceFile(folder / name, "x");
+  fs::create_directories(folder / "a-folder");
+  EXPECT_EQ(disk.fileNames(folder), (std::vector<std::string>{"a.jsonl", "b.jsonl", "c"}));
+
+  const std::optional<FileError> error = errorOf([&] { disk.fileNames(folder / "c"); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(std::string(error->what()),
+            "cannot read the folder '" + (folder / "c").string() + "': " + error->code().message());
+}
+
 }  // namespace
 }  // namespace engine
