@@ -1,0 +1,452 @@
+#include "app/autoplay/Autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "app/AllComponents.h"
+#include "app/autoplay/Player.h"
+#include "app/replay/ContactSheet.h"
+#include "app/replay/Mp4Writer.h"
+#include "core/SoGameStateManager.h"
+#include "gameplay/GameModeDestroy.h"
+#include "gameplay/Target.h"
+#include "platform/ar/Ar.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DisplayMapping.h"
+#include "platform/render/GlContext.h"
+#include "platform/render/Renderer.h"
+#include "platform/sim/Room.h"
+#include "platform/sim/RoomRenderer.h"
+#include "platform/ui/GameView.h"
+#include "platform/ui/Ui.h"
+
+namespace wreckroom {
+
+const char* carModeName(CarMode mode) { return mode == CarMode::Real ? "real" : "simulated"; }
+
+namespace {
+
+// The walk-through's stand-ins for the start countdown and the flick, which the bot taps only
+// while the game cannot see the car come and go by itself.
+constexpr const char* kCarPlacedStandIn = "BTN_CarOnStartZone";
+constexpr const char* kFlickStandIn = "BTN_Flick";
+constexpr float kTurnStep = 10;               // degrees a turn button turns the level
+constexpr float kFarEndReach = 40;            // world units from a level's middle toward its far end
+constexpr float kCarInViewShare = 0.25f;      // of the car seen: a person would call it in view
+constexpr float kFollowedWithin = 0.05f;      // metres between the car and the game's car collider
+constexpr double kGravity = 9.81;             // m/s², for the flick's reach on the room's floor
+constexpr double kOvershoot = 0.3;            // metres the car should roll past its target
+
+std::string twoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+// The angle to turn `from` by about up to face along `to`, degrees in (-180, 180].
+float turnBetween(engine::Vec3 from, engine::Vec3 to) {
+  float d = sim::headingOf(to) - sim::headingOf(from);
+  while (d > 180) d -= 360;
+  while (d <= -180) d += 360;
+  return d;
+}
+
+engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
+
+// The composited view while a level is played, written as a video and a contact sheet.
+class Replay {
+ public:
+  Replay(engine::Runtime& rt, const AutoplayOptions& options)
+      : m_rt(rt), m_options(options), m_view(m_renderer) {}
+
+  void begin(const std::filesystem::path& video) {
+    m_sheet = std::make_unique<replay::ContactSheet>();
+    m_video = std::make_unique<replay::Mp4Writer>(
+        video, replay::VideoSettings{.width = m_rt.screen().width,
+                                     .height = m_rt.screen().height,
+                                     .framesPerSecond = m_options.replayFramesPerSecond});
+  }
+  bool recording() const { return m_video != nullptr; }
+  void frame() {
+    m_view.composite(m_rt, picture());
+    m_video->write(*m_picture);
+  }
+  // The view now, on the contact sheet.
+  void moment() {
+    m_view.composite(m_rt, picture());
+    m_sheet->add(*m_picture);
+  }
+  int end(const std::filesystem::path& sheet) {
+    m_video->finish();
+    const auto frames = static_cast<int>(m_video->framesWritten());
+    m_video.reset();
+    if (m_sheet->size() > 0) m_sheet->save(sheet);
+    return frames;
+  }
+
+ private:
+  render::Texture2D& picture() {
+    if (!m_picture) m_picture = std::make_unique<render::Texture2D>(m_rt.screen().width, m_rt.screen().height);
+    return *m_picture;
+  }
+
+  engine::Runtime& m_rt;
+  const AutoplayOptions& m_options;
+  render::Renderer m_renderer;
+  ui::GameView m_view;
+  std::unique_ptr<render::Texture2D> m_picture;
+  std::unique_ptr<replay::Mp4Writer> m_video;
+  std::unique_ptr<replay::ContactSheet> m_sheet;
+};
+
+class Bot {
+ public:
+  Bot(engine::Runtime& rt, sim::Room& room, const AutoplayOptions& options, Replay* replay, std::ostream& progress,
+      AutoplayResult& result)
+      : m_rt(rt),
+        m_room(room),
+        m_options(options),
+        m_replay(replay),
+        m_progress(progress),
+        m_result(result),
+        m_player(rt, options.frameTime, [this] { afterStep(); }),
+        m_stepsPerReplayFrame(std::max(
+            1, static_cast<int>(std::lround(1.0 / (options.replayFramesPerSecond * options.frameTime))))) {}
+
+  // From the main menu to the first plane.
+  void start() {
+    m_rt.loadScene("MainMenu");
+    m_player.step();
+    m_player.tap("BTN_Play");
+    m_player.expect(GameState::ScanPlane, "\"BTN_Play\"");
+    ar::attachRoom(m_rt, m_room);
+    m_roomAttached = true;
+    say("sweeping the floor for a plane");
+    if (!m_player.sweepUntilPlane(m_room, m_options.planeTimeout))
+      throw PlayError("no plane found in " + std::to_string(m_options.planeTimeout) + " s of sweeping");
+  }
+
+  LevelRecord play(int level) {
+    LevelRecord record{.level = level, .mode = m_options.mode};
+    record.replay = "level_" + twoDigits(level) + ".mp4";
+    const double started = m_rt.time().time();
+    if (m_replay) m_replay->begin(m_options.outDir / record.replay);
+    m_misses = 0;
+    try {
+      chooseLevel(level);
+      while (m_player.state() != GameState::GameWin && record.pushes < m_options.maxPushes) {
+        ++record.pushes;
+        say("level " + std::to_string(level) + ": push " + std::to_string(record.pushes));
+        push();
+      }
+      m_player.step();  // the frame after the win shows its panel
+      record.won = m_player.state() == GameState::GameWin;
+      if (record.won) {
+        moment();
+        const WinPanel panel = m_player.readWinPanel();
+        record.pushes = std::atoi(panel.pushes.c_str());
+        record.score = static_cast<int>(std::lround(std::atof(panel.score.c_str())));
+        record.stars = panel.stars;
+      } else {
+        record.score = static_cast<int>(std::lround(std::atof(shownScore().c_str())));
+      }
+    } catch (...) {
+      finishLevel(record, started);
+      throw;
+    }
+    finishLevel(record, started);
+    say("level " + std::to_string(level) + (record.won ? " won" : " not won") + " with " +
+        std::to_string(record.pushes) + " push(es), score " + std::to_string(record.score) + ", " +
+        std::to_string(record.stars) + " star(s)");
+    return record;
+  }
+
+ private:
+  void say(const std::string& line) { m_progress << "wreckroom play: " << line << '\n' << std::flush; }
+
+  void finishLevel(LevelRecord& record, double started) {
+    record.gameSeconds = m_rt.time().time() - started;
+    record.detectorMisses = m_misses;
+    if (m_replay)
+      m_result.replayFrames += m_replay->end(m_options.outDir / ("level_" + twoDigits(record.level) + ".png"));
+  }
+
+  void afterStep() {
+    ++m_steps;
+    if (m_roomAttached) ++m_result.cameraFrames;  // one a step: the step is the camera's rate
+    if (m_replay && m_replay->recording() && m_steps % m_stepsPerReplayFrame == 0) m_replay->frame();
+    if (m_watchingCar) countMiss();
+  }
+
+  void moment() {
+    if (m_replay && m_replay->recording()) m_replay->moment();
+  }
+
+  // A camera frame in which the car shows but the game has no car where it is.
+  void countMiss() {
+    const sim::CarView view = m_room.carView(m_room.cameraPose(), m_room.cameraIntrinsics());
+    if (!view.box || view.visibleShare < kCarInViewShare) return;
+    engine::SceneObject* car = m_rt.findWithTag("Player");
+    if (!car || distance(roomPoint(car->transform().position()), m_room.carPose().position) > kFollowedWithin)
+      ++m_misses;
+  }
+
+  std::string shownScore() const {
+    engine::SceneObject* o = m_rt.find("ScoreText");
+    ui::Text* t = o ? o->getComponent<ui::Text>() : nullptr;
+    return t ? t->text : "0";
+  }
+
+  // ---- placing the level ----
+
+  void chooseLevel(int level) {
+    if (level == m_lastLevel + 1 && m_player.state() == GameState::GameWin) {
+      m_player.tap("BTN_NextLevel_WinPanel");  // the next level where the last one stood
+    } else {
+      if (m_lastLevel != 0) openLevelMenu();
+      m_player.tapLevel(level);
+      m_player.dismissTutorial();
+      m_player.wait(0.5f);  // the level's placeholder follows the aim point
+      turnAwayFromPhone();
+      m_player.tap("BTN_Lock");
+    }
+    m_lastLevel = level;
+    m_player.expect(GameState::PositionAndRotateLevel, "choosing level " + std::to_string(level));
+    m_player.step();
+    moment();
+    say("level " + std::to_string(level) + ": placed");
+    m_player.tap("BTN_ConfirmPosition_InGameUI");
+    m_player.expect(GameState::PutCarInPosition, "the confirmed position");
+    m_player.dismissTutorial();
+  }
+
+  void openLevelMenu() {
+    if (m_player.canTap("BTN_Levels")) {
+      m_player.tap("BTN_Levels");
+    } else {
+      m_player.tap("BTN_GoToInGameMenu_InGameUI");
+      m_player.tap("BTN_Levels_InGameMenu");
+    }
+  }
+
+  // Turns the level with its buttons until its far end points away from the phone.
+  void turnAwayFromPhone() {
+    engine::SceneObject* content = m_rt.find("Content");
+    render::Camera* camera = render::Camera::main(m_rt);
+    if (!content || !camera) return;
+    const engine::Vec3 farEnd = content->transform().rotation() * engine::Vec3::right();
+    const engine::Vec3 view = camera->transform().rotation() * engine::Vec3::forward();
+    const int taps = static_cast<int>(std::lround(turnBetween(flat(farEnd), flat(view)) / kTurnStep));
+    for (int i = 0; i < std::abs(taps); ++i) {
+      m_player.tap(taps > 0 ? "BTN_TurnLeft" : "BTN_TurnRight");
+      m_player.step();
+    }
+  }
+
+  // ---- where things are ----
+
+  // The room point under a world point, as a person sees the game's picture lie over the room:
+  // where the phone is in the room and where the game shows its camera.
+  engine::Vec3 roomPoint(engine::Vec3 world) const {
+    auto* origin = m_rt.findObjectOfType<ar::ArSessionOrigin>();
+    engine::SceneObject* cameraObject = origin ? origin->camera.getOrNull() : nullptr;
+    if (!cameraObject) throw PlayError("the game shows no AR camera");
+    const engine::Transform& camera = cameraObject->transform();
+    const render::DisplayMapping mapping(m_room.cameraIntrinsics().width, m_room.cameraIntrinsics().height,
+                                         m_rt.screen().width, m_rt.screen().height, m_rt.screen().orientation);
+    const sim::Pose cameraInSession = origin->worldToSession({camera.position(), camera.rotation()});
+    const sim::Pose sensorInSession{cameraInSession.position, cameraInSession.rotation * mapping.sensorRotation()};
+    const sim::Pose sessionToRoom = m_room.cameraPose() * sensorInSession.inverse();
+    return sessionToRoom.apply(origin->worldToSession({world, engine::Quat::identity()}).position);
+  }
+
+  // What the bot aims the car at: the first zombie still standing, else the level's far end.
+  engine::Vec3 aimPoint() const {
+    engine::SceneObject* level = m_rt.findWithTag("Level");
+    if (!level) throw PlayError("no level stands in the room");
+    if (auto* mode = level->getComponent<GameModeDestroy>())
+      for (const auto& zombie : mode->TargetList)
+        if (Target* t = zombie.getOrNull(); t && t->object().activeInHierarchy()) return t->transform().position();
+    return level->transform().position() + level->transform().rotation() * engine::Vec3::right() * kFarEndReach;
+  }
+
+  engine::Vec3 startZone() const {
+    engine::SceneObject* zone = m_rt.findWithTag("Startposition");
+    if (!zone) throw PlayError("no start zone shows");
+    return zone->transform().position();
+  }
+
+  // ---- pushes ----
+
+  void push() {
+    if (m_options.mode == CarMode::Real)
+      pushRealCar();
+    else
+      pushVirtualCar();
+  }
+
+  // Waits for `state`; taps the stand-in when the game shows one instead of seeing the car.
+  void reach(GameState state, const char* standIn, float patience, const std::string& after) {
+    if (!m_player.waitUntil([&] { return m_player.state() == state; }, patience) && m_player.canTap(standIn))
+      m_player.tap(standIn);
+    m_player.expect(state, after);
+  }
+
+  void pushRealCar() {
+    const engine::Vec3 zone = flat(roomPoint(startZone())), target = flat(roomPoint(aimPoint()));
+    engine::Vec3 direction = target - zone;
+    const float toTarget = direction.length();
+    direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
+    m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
+    m_watchingCar = true;
+    reach(GameState::wait, kCarPlacedStandIn, 2, "putting the car on the start zone");
+    m_player.dismissTutorial();
+    moment();
+    // Fast enough to roll past the target on this floor.
+    const double deceleration = m_room.description().floor.rollingResistance * kGravity;
+    const auto speed = static_cast<float>(std::clamp(std::sqrt(2 * deceleration * (toTarget + kOvershoot)), 0.3, 3.0));
+    m_room.flick(direction, speed);
+    finishPush(kFlickStandIn);
+  }
+
+  void pushVirtualCar() {
+    reach(GameState::wait, kCarPlacedStandIn, 2, "putting the car on the start zone");
+    m_player.dismissTutorial();
+    moment();
+    engine::SceneObject* car = m_rt.findWithTag("Player");
+    if (car) {
+      const engine::Vec3 from = car->transform().position(), to = aimPoint();
+      setSlider("Rotation Slider", std::fmod(sim::headingOf(flat(to - from)) / 360 + 1, 1.0f));
+      setSlider("Distance Slider", distance(flat(from), flat(to)) + kOvershoot * 100);
+      if (render::Camera* camera = render::Camera::main(m_rt)) {
+        const engine::Vec3 shown = camera->worldToScreenPoint(car->transform().position());
+        m_player.tapAt({shown.x, shown.y}, "the car");
+      }
+    }
+    finishPush(kFlickStandIn);
+  }
+
+  // Presses the slider where it shows `value`.
+  void setSlider(const std::string& name, float value) {
+    engine::SceneObject* o = m_rt.find(name);
+    ui::Slider* slider = o ? o->getComponent<ui::Slider>() : nullptr;
+    if (!slider) throw PlayError("no slider \"" + name + "\" on the screen");
+    const auto r = slider->screenRect();
+    const float t = std::clamp((value - slider->minValue) / (slider->maxValue - slider->minValue), 0.0f, 1.0f);
+    m_player.tapAt({r.x + t * r.width, r.y + r.height / 2}, "\"" + name + "\"");
+  }
+
+  // The round runs until it ends and the car rests.
+  void finishPush(const char* flickStandIn) {
+    reach(GameState::round, flickStandIn, 1, "the push");
+    const bool ended = m_player.waitUntil(
+        [&] {
+          const bool carStill = m_options.mode == CarMode::Simulated || m_room.carAtRest();
+          return m_player.state() != GameState::round && carStill;
+        },
+        m_options.pushTimeout);
+    m_watchingCar = false;
+    if (!ended) throw PlayError("the round did not end within " + std::to_string(m_options.pushTimeout) + " s");
+    moment();
+  }
+
+  engine::Runtime& m_rt;
+  sim::Room& m_room;
+  const AutoplayOptions& m_options;
+  Replay* m_replay;
+  std::ostream& m_progress;
+  AutoplayResult& m_result;
+  Player m_player;
+  int m_stepsPerReplayFrame;
+  long m_steps = 0;
+  bool m_roomAttached = false;
+  bool m_watchingCar = false;
+  int m_misses = 0;
+  int m_lastLevel = 0;
+};
+
+void writeSummary(const AutoplayOptions& options, const std::vector<LevelRecord>& levels) {
+  const std::filesystem::path file = options.outDir / "summary.json";
+  std::ofstream out(file);
+  out << summaryJson(levels) << '\n';
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
+
+std::string summaryJson(const std::vector<LevelRecord>& levels) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const LevelRecord& r : levels)
+    list.push_back({{"level", r.level},
+                    {"mode", carModeName(r.mode)},
+                    {"won", r.won},
+                    {"pushes", r.pushes},
+                    {"score", r.score},
+                    {"stars", r.stars},
+                    {"game_seconds", std::round(r.gameSeconds * 100) / 100},
+                    {"detector_misses", r.detectorMisses},
+                    {"replay", r.replay}});
+  return nlohmann::ordered_json{{"levels", list}}.dump(2);
+}
+
+AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progress) {
+  if (options.firstLevel < 1 || options.lastLevel < options.firstLevel)
+    throw std::invalid_argument("levels must run from 1 upward, first to last");
+  registerAllComponents();
+  std::filesystem::create_directories(options.outDir);
+  AutoplayResult result;
+
+  // GL objects after the context and gone before it; the room outlives the runtime, whose AR
+  // update reads it.
+  std::optional<render::HeadlessGlContext> context;
+  std::optional<render::Renderer> roomRenderer;
+  std::optional<sim::RoomRenderer> pictures;
+  if (options.writeReplays || options.mode == CarMode::Real) {
+    context.emplace();
+    roomRenderer.emplace();
+    pictures.emplace(*roomRenderer);
+  }
+  auto room = sim::Room::load(options.assetsDir, options.room, options.seed);
+  if (pictures) room->setFrameSource(&*pictures);
+  {
+    engine::Runtime rt(
+        engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
+    rt.random().seed(options.seed);
+    rt.screen().width = options.screenWidth;
+    rt.screen().height = options.screenHeight;
+    installSystems(rt, options.services);
+    rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).isReal = options.mode == CarMode::Real;
+    std::optional<Replay> replay;
+    if (options.writeReplays) replay.emplace(rt, options);
+    Bot bot(rt, *room, options, replay ? &*replay : nullptr, progress, result);
+    try {
+      bot.start();
+      for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
+        result.levels.push_back(bot.play(level));
+        writeSummary(options, result.levels);
+        if (!result.levels.back().won && level < options.lastLevel) {
+          result.failure = "level " + std::to_string(level) + " was not won, so level " + std::to_string(level + 1) +
+                           " stays locked";
+          break;
+        }
+      }
+    } catch (const std::exception& e) {
+      result.failure = e.what();
+    }
+    writeSummary(options, result.levels);
+    result.gameSeconds = rt.time().time();
+    room->setFrameSource(nullptr);
+  }
+  return result;
+}
+
+}  // namespace wreckroom

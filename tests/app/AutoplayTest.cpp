@@ -1,0 +1,83 @@
+// The player bot on the shipped scenes, with its replays.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "VideoFrames.h"
+#include "app/autoplay/Autoplay.h"
+#include "support/TempDir.h"
+
+namespace wreckroom {
+namespace {
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct PlayedRun {
+  AutoplayResult result;
+  std::string summary{};
+  std::vector<std::uint64_t> frames{};
+};
+
+PlayedRun play(const testsupport::TempDir& scratch, const std::string& name, AutoplayOptions options) {
+  options.assetsDir = WRECKROOM_ASSETS_DIR;
+  options.persistentDataDir = scratch / (name + "-data");
+  options.outDir = scratch / name;
+  std::ostringstream progress;
+  PlayedRun run{.result = runAutoplay(options, progress)};
+  EXPECT_EQ(run.result.failure, "") << progress.str();
+  run.summary = contents(options.outDir / "summary.json");
+  for (const LevelRecord& level : run.result.levels) {
+    const auto video = videotest::decodeVideo(options.outDir / level.replay);
+    EXPECT_EQ(video.width, options.screenWidth);
+    run.frames.insert(run.frames.end(), video.frameHashes.begin(), video.frameHashes.end());
+  }
+  return run;
+}
+
+TEST(Autoplay, WinsLevel1WithTheRealCarAndReplaysItTheSameForTheSameSeed) {
+  const testsupport::TempDir scratch;
+  const AutoplayOptions options{.mode = CarMode::Real, .seed = 5};
+  const PlayedRun first = play(scratch, "a", options), second = play(scratch, "b", options);
+
+  ASSERT_EQ(first.result.levels.size(), 1u);
+  const LevelRecord& level = first.result.levels[0];
+  EXPECT_TRUE(level.won);
+  EXPECT_GE(level.pushes, 1);
+  EXPECT_EQ(level.stars, 3);  // nothing to avoid on the shipped level 1
+  // A frame every tenth of a second of the level's game time.
+  EXPECT_NEAR(static_cast<double>(first.frames.size()), level.gameSeconds * 10, 2);
+  EXPECT_TRUE(std::filesystem::exists(scratch / "a" / "level_01.png"));
+  EXPECT_TRUE(std::filesystem::exists(scratch / "a-data" / "saveFile.dat"));
+  const auto summary = nlohmann::json::parse(first.summary);
+  EXPECT_EQ(summary["levels"][0]["replay"], "level_01.mp4");
+  EXPECT_EQ(summary["levels"][0]["mode"], "real");
+
+  EXPECT_EQ(first.summary, second.summary);
+  EXPECT_FALSE(first.frames.empty());
+  EXPECT_EQ(first.frames, second.frames);
+}
+
+TEST(Autoplay, PlaysARangeOfLevelsInSimulatedModeOneAfterTheOther) {
+  const testsupport::TempDir scratch;
+  const PlayedRun run =
+      play(scratch, "sim", AutoplayOptions{.firstLevel = 1, .lastLevel = 2, .mode = CarMode::Simulated, .seed = 2});
+  ASSERT_EQ(run.result.levels.size(), 2u);
+  for (const LevelRecord& level : run.result.levels) {
+    EXPECT_TRUE(level.won) << level.level;
+    EXPECT_EQ(level.mode, CarMode::Simulated);
+    EXPECT_EQ(level.detectorMisses, 0);
+  }
+  EXPECT_EQ(run.result.levels[1].replay, "level_02.mp4");
+  EXPECT_EQ(nlohmann::json::parse(run.summary)["levels"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace wreckroom
