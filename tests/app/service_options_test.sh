@@ -14,11 +14,14 @@ fail() {
   status=1
 }
 
+# The deep link is read in the main menu, the analytics client starts in the game scene.
 out=$(WRECKROOM_ANALYTICS_CONSENT=yes "$wreckroom" --data-dir "$scratch/no" --analytics-consent no \
   --open-url 'wreckroom://level?levelIndex=4&from=mail' scene MainMenu --frames 5) || fail "the main menu failed: $out"
 printf '%s\n' "$out" |
   grep -qxF 'Deeplink params : {"canonicalUrl":"wreckroom://level"}{"controlParams":{"levelIndex":"4","from":"mail"}}' ||
   fail "no deep-link line in: $out"
+out=$(WRECKROOM_ANALYTICS_CONSENT=yes "$wreckroom" --data-dir "$scratch/no" --analytics-consent no \
+  scene Level_1 --frames 5) || fail "the game scene failed: $out"
 printf '%s\n' "$out" | grep -qx 'Started Orbit Analytics Sample with user ID: ' || fail "no start-up without an ID in: $out"
 [ -e "$scratch/no/analytics" ] && fail "without consent the analytics folder was made"
 

@@ -140,6 +140,7 @@ class Bot {
     const double started = m_rt.time().time();
     if (m_replay) m_replay->begin(m_options.outDir / record.replay);
     m_misses = 0;
+    m_pushEndedInWin = false;
     try {
       chooseLevel(level);
       while (m_player.state() != GameState::GameWin && record.pushes < m_options.maxPushes) {
@@ -150,7 +151,7 @@ class Bot {
       m_player.step();  // the frame after the win shows its panel
       record.won = m_player.state() == GameState::GameWin;
       if (record.won) {
-        moment();
+        if (!m_pushEndedInWin) moment();
         const WinPanel panel = m_player.readWinPanel();
         record.pushes = std::atoi(panel.pushes.c_str());
         record.score = static_cast<int>(std::lround(std::atof(panel.score.c_str())));
@@ -237,18 +238,24 @@ class Bot {
     }
   }
 
-  // Turns the level with its buttons until its far end points away from the phone.
+  // Turns the level with its buttons until its far end points away from the phone: the
+  // placeholder shows how the level stands.
   void turnAwayFromPhone() {
-    engine::SceneObject* content = m_rt.find("Content");
-    render::Camera* camera = render::Camera::main(m_rt);
-    if (!content || !camera) return;
-    const engine::Vec3 farEnd = content->transform().rotation() * engine::Vec3::right();
-    const engine::Vec3 view = camera->transform().rotation() * engine::Vec3::forward();
-    const int taps = static_cast<int>(std::lround(turnBetween(flat(farEnd), flat(view)) / kTurnStep));
+    engine::SceneObject* placeholder = m_rt.find("LevelPlaceholder");
+    engine::SceneObject* camera = arCamera();
+    if (!placeholder || !camera) return;
+    const auto farEnd = [&] { return flat(placeholder->transform().rotation() * engine::Vec3::right()); };
+    const engine::Vec3 view = flat(camera->transform().rotation() * engine::Vec3::forward());
+    const int taps = static_cast<int>(std::lround(turnBetween(farEnd(), view) / kTurnStep));
     for (int i = 0; i < std::abs(taps); ++i) {
       m_player.tap(taps > 0 ? "BTN_TurnLeft" : "BTN_TurnRight");
       m_player.step();
     }
+  }
+
+  engine::SceneObject* arCamera() const {
+    auto* origin = m_rt.findObjectOfType<ar::ArSessionOrigin>();
+    return origin ? origin->camera.getOrNull() : nullptr;
   }
 
   // ---- where things are ----
@@ -257,8 +264,8 @@ class Bot {
   // where the phone is in the room and where the game shows its camera.
   engine::Vec3 roomPoint(engine::Vec3 world) const {
     auto* origin = m_rt.findObjectOfType<ar::ArSessionOrigin>();
-    engine::SceneObject* cameraObject = origin ? origin->camera.getOrNull() : nullptr;
-    if (!cameraObject) throw PlayError("the game shows no AR camera");
+    engine::SceneObject* cameraObject = arCamera();
+    if (!origin || !cameraObject) throw PlayError("the game shows no AR camera");
     const engine::Transform& camera = cameraObject->transform();
     const render::DisplayMapping mapping(m_room.cameraIntrinsics().width, m_room.cameraIntrinsics().height,
                                          m_rt.screen().width, m_rt.screen().height, m_rt.screen().orientation);
@@ -355,7 +362,8 @@ class Bot {
         m_options.pushTimeout);
     m_watchingCar = false;
     if (!ended) throw PlayError("the round did not end within " + std::to_string(m_options.pushTimeout) + " s");
-    moment();
+    moment();  // when the push won the level, this is the win panel
+    m_pushEndedInWin = m_player.state() == GameState::GameWin;
   }
 
   engine::Runtime& m_rt;
@@ -369,6 +377,7 @@ class Bot {
   long m_steps = 0;
   bool m_roomAttached = false;
   bool m_watchingCar = false;
+  bool m_pushEndedInWin = false;
   int m_misses = 0;
   int m_lastLevel = 0;
 };

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -57,6 +58,7 @@ Mp4Writer::Mp4Writer(const std::filesystem::path& path, const VideoSettings& set
   if (!h264) h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
   if (!h264) fail("this FFmpeg has no H.264 encoder");
 
+  av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics would flood the progress lines
   Codec& c = *m_codec;
   if (avformat_alloc_output_context2(&c.format, nullptr, "mp4", name.c_str()) < 0 || !c.format)
     fail("no MP4 muxer");
@@ -114,6 +116,7 @@ void drain(AVCodecContext* encoder, AVFormatContext* format, AVStream* stream, A
     const int r = avcodec_receive_packet(encoder, packet);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
     if (r < 0) throw VideoError("cannot encode the video " + name + ": " + avMessage(r));
+    packet->duration = 1;  // one frame: without it the last frame falls outside the edit list
     av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
     if (const int w = av_interleaved_write_frame(format, packet); w < 0)
