@@ -1,7 +1,8 @@
-// bench_autoplay: how many times faster than real time the player bot plays level 1, replay
-// included (frames composited and encoded at 10 a second): in real-car mode (camera pictures at 30
-// a second, physics, game) and in simulated mode. Software GL draws on LP_NUM_THREADS threads (2
-// unless set).
+// bench_autoplay: how many times faster than real time the player bot plays the shipped levels 1-3,
+// replay included (frames composited and encoded at 10 a second): in real-car mode (camera
+// pictures at 30 a second, physics, game) and in simulated mode; and real-car mode without the
+// replay, to show what the replay costs. Wall time includes setting up (GL context, scenes).
+// Software GL draws on LP_NUM_THREADS threads (2 unless set).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,14 +20,19 @@ struct Figures {
   bool won = false;
 };
 
-Figures measure(wreckroom::CarMode mode, const std::filesystem::path& scratch) {
-  const std::string name = wreckroom::carModeName(mode);
+constexpr int kLevels = 3;
+
+Figures measure(wreckroom::CarMode mode, bool replay, const std::filesystem::path& scratch) {
+  const std::string name = std::string(wreckroom::carModeName(mode)) + (replay ? "" : "-no-replay");
   std::filesystem::remove_all(scratch / name);
   wreckroom::AutoplayOptions options{.assetsDir = WRECKROOM_ASSETS_DIR,
                                      .persistentDataDir = scratch / name / "data",
+                                     .firstLevel = 1,
+                                     .lastLevel = kLevels,
                                      .mode = mode,
                                      .seed = 7,
-                                     .outDir = scratch / name / "replay"};
+                                     .outDir = scratch / name / "replay",
+                                     .writeReplays = replay};
   options.services.analytics.consent = false;
   std::ostringstream progress;
   const auto start = std::chrono::steady_clock::now();
@@ -35,7 +41,8 @@ Figures measure(wreckroom::CarMode mode, const std::filesystem::path& scratch) {
             .wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             .cameraFrames = r.cameraFrames,
             .replayFrames = r.replayFrames};
-  f.won = r.failure.empty() && !r.levels.empty() && r.levels[0].won;
+  f.won = r.failure.empty() && static_cast<int>(r.levels.size()) == kLevels;
+  for (const auto& level : r.levels) f.won = f.won && level.won;
   if (!r.failure.empty()) std::fprintf(stderr, "%s: %s\n%s", name.c_str(), r.failure.c_str(), progress.str().c_str());
   return f;
 }
@@ -47,14 +54,22 @@ int main() {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("bench_autoplay-" + std::to_string(getpid()));
   int status = 0;
-  std::printf("%-10s %8s %8s %8s %8s %10s %8s\n", "mode", "game s", "wall s", "camera", "replay", "x realtime",
-              "target");
-  for (const auto& [mode, target] :
-       {std::pair{wreckroom::CarMode::Real, 2.0}, std::pair{wreckroom::CarMode::Simulated, 10.0}}) {
-    const Figures f = measure(mode, scratch);
+  std::printf("levels 1-%d\n%-18s %8s %8s %8s %8s %10s %8s\n", kLevels, "mode", "game s", "wall s", "camera",
+              "replay", "x realtime", "target");
+  const struct {
+    wreckroom::CarMode mode;
+    bool replay;
+    double target;  // 0: none
+  } runs[] = {{wreckroom::CarMode::Real, true, 2}, {wreckroom::CarMode::Simulated, true, 10},
+              {wreckroom::CarMode::Real, false, 0}};
+  for (const auto& run : runs) {
+    const Figures f = measure(run.mode, run.replay, scratch);
     const double factor = f.wallSeconds > 0 ? f.gameSeconds / f.wallSeconds : 0;
-    std::printf("%-10s %8.2f %8.2f %8d %8d %10.2f %7.0fx%s\n", wreckroom::carModeName(mode), f.gameSeconds,
-                f.wallSeconds, f.cameraFrames, f.replayFrames, factor, target, f.won ? "" : "  (level not won)");
+    const std::string name = std::string(wreckroom::carModeName(run.mode)) + (run.replay ? "" : " (no replay)");
+    char target[16] = "-";
+    if (run.target > 0) std::snprintf(target, sizeof target, "%.0fx", run.target);
+    std::printf("%-18s %8.2f %8.2f %8d %8d %10.2f %8s%s\n", name.c_str(), f.gameSeconds, f.wallSeconds,
+                f.cameraFrames, f.replayFrames, factor, target, f.won ? "" : "  (not every level won)");
     if (!f.won) status = 1;
   }
   std::filesystem::remove_all(scratch);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <stdexcept>
 
@@ -85,6 +86,7 @@ class Replay {
     m_sheet->add(*m_picture);
   }
   int end(const std::filesystem::path& sheet) {
+    if (m_video->framesWritten() == 0) frame();  // a video without frames would not play
     m_video->finish();
     const auto frames = static_cast<int>(m_video->framesWritten());
     m_video.reset();
@@ -107,17 +109,40 @@ class Replay {
   std::unique_ptr<replay::ContactSheet> m_sheet;
 };
 
+// In simulated mode nothing of the game looks at the camera's pictures but the replay's
+// background, so only the pictures of the frames the replay keeps are drawn; depth is drawn for
+// every frame. A picture not drawn leaves the camera's buffer as it was.
+class PicturesForReplay : public sim::FrameSource {
+ public:
+  explicit PicturesForReplay(sim::FrameSource& pictures) : m_pictures(pictures) {}
+  void wantPicture(bool want) { m_want = want; }
+  void drawCameraImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,
+                       std::span<std::uint8_t> rgba) override {
+    if (m_want) m_pictures.drawCameraImage(room, sensorPose, intrinsics, rgba);
+  }
+  bool drawDepthImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,
+                      std::span<float> depth) override {
+    return m_pictures.drawDepthImage(room, sensorPose, intrinsics, depth);
+  }
+
+ private:
+  sim::FrameSource& m_pictures;
+  bool m_want = true;
+};
+
 class Bot {
  public:
-  Bot(engine::Runtime& rt, sim::Room& room, const AutoplayOptions& options, Replay* replay, std::ostream& progress,
-      AutoplayResult& result)
+  Bot(engine::Runtime& rt, sim::Room& room, const AutoplayOptions& options, Replay* replay,
+      PicturesForReplay* pacedPictures, std::ostream& progress, AutoplayResult& result)
       : m_rt(rt),
         m_room(room),
         m_options(options),
         m_replay(replay),
+        m_pacedPictures(pacedPictures),
         m_progress(progress),
         m_result(result),
-        m_player(rt, options.frameTime, [this] { afterStep(); }),
+        m_player(
+            rt, options.frameTime, [this] { beforeStep(); }, [this] { afterStep(); }),
         m_stepsPerReplayFrame(std::max(
             1, static_cast<int>(std::lround(1.0 / (options.replayFramesPerSecond * options.frameTime))))) {}
 
@@ -134,7 +159,9 @@ class Bot {
       throw PlayError("no plane found in " + std::to_string(m_options.planeTimeout) + " s of sweeping");
   }
 
-  LevelRecord play(int level) {
+  // A level the game would not let the bot finish (a control missing, a round that never ends)
+  // is recorded as not won, with what went wrong in `failure`.
+  LevelRecord play(int level, std::string& failure) {
     LevelRecord record{.level = level, .mode = m_options.mode};
     record.replay = "level_" + twoDigits(level) + ".mp4";
     const double started = m_rt.time().time();
@@ -149,21 +176,23 @@ class Bot {
         push();
       }
       m_player.step();  // the frame after the win shows its panel
-      record.won = m_player.state() == GameState::GameWin;
-      if (record.won) {
-        if (!m_pushEndedInWin) moment();
-        const WinPanel panel = m_player.readWinPanel();
-        record.pushes = std::atoi(panel.pushes.c_str());
-        record.score = static_cast<int>(std::lround(std::atof(panel.score.c_str())));
-        record.stars = panel.stars;
-      } else {
-        record.score = static_cast<int>(std::lround(std::atof(shownScore().c_str())));
-      }
-    } catch (...) {
-      finishLevel(record, started);
-      throw;
+    } catch (const PlayError& e) {
+      failure = "level " + std::to_string(level) + ": " + e.what();
+      m_watchingCar = false;
     }
-    finishLevel(record, started);
+    record.won = failure.empty() && m_player.state() == GameState::GameWin;
+    if (record.won) {
+      if (!m_pushEndedInWin) moment();
+      const WinPanel panel = m_player.readWinPanel();
+      record.pushes = std::atoi(panel.pushes.c_str());
+      record.score = static_cast<int>(std::lround(std::atof(panel.score.c_str())));
+      record.stars = panel.stars;
+    } else {
+      record.score = static_cast<int>(std::lround(std::atof(shownScore().c_str())));
+    }
+    record.gameSeconds = m_rt.time().time() - started;
+    record.detectorMisses = m_misses;
+    if (m_replay) m_result.replayFrames += m_replay->end(m_options.outDir / ("level_" + twoDigits(level) + ".png"));
     say("level " + std::to_string(level) + (record.won ? " won" : " not won") + " with " +
         std::to_string(record.pushes) + " push(es), score " + std::to_string(record.score) + ", " +
         std::to_string(record.stars) + " star(s)");
@@ -173,17 +202,17 @@ class Bot {
  private:
   void say(const std::string& line) { m_progress << "wreckroom play: " << line << '\n' << std::flush; }
 
-  void finishLevel(LevelRecord& record, double started) {
-    record.gameSeconds = m_rt.time().time() - started;
-    record.detectorMisses = m_misses;
-    if (m_replay)
-      m_result.replayFrames += m_replay->end(m_options.outDir / ("level_" + twoDigits(record.level) + ".png"));
+  // The pictures of the steps whose view the replay keeps.
+  bool replayFrameAt(long step) const { return m_replay && m_replay->recording() && step % m_stepsPerReplayFrame == 0; }
+
+  void beforeStep() {
+    if (m_pacedPictures) m_pacedPictures->wantPicture(replayFrameAt(m_steps + 1) || !m_roomAttached);
   }
 
   void afterStep() {
     ++m_steps;
     if (m_roomAttached) ++m_result.cameraFrames;  // one a step: the step is the camera's rate
-    if (m_replay && m_replay->recording() && m_steps % m_stepsPerReplayFrame == 0) m_replay->frame();
+    if (replayFrameAt(m_steps)) m_replay->frame();
     if (m_watchingCar) countMiss();
   }
 
@@ -370,6 +399,7 @@ class Bot {
   sim::Room& m_room;
   const AutoplayOptions& m_options;
   Replay* m_replay;
+  PicturesForReplay* m_pacedPictures;
   std::ostream& m_progress;
   AutoplayResult& m_result;
   Player m_player;
@@ -419,13 +449,19 @@ AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progres
   std::optional<render::HeadlessGlContext> context;
   std::optional<render::Renderer> roomRenderer;
   std::optional<sim::RoomRenderer> pictures;
-  if (options.writeReplays || options.mode == CarMode::Real) {
+  if (options.writeReplays || options.mode == CarMode::Real) {  // else the room casts depth ray by ray
     context.emplace();
     roomRenderer.emplace();
     pictures.emplace(*roomRenderer);
   }
+  std::optional<PicturesForReplay> pacedPictures;
   auto room = sim::Room::load(options.assetsDir, options.room, options.seed);
-  if (pictures) room->setFrameSource(&*pictures);
+  if (pictures && options.mode == CarMode::Simulated) {
+    pacedPictures.emplace(*pictures);
+    room->setFrameSource(&*pacedPictures);
+  } else if (pictures) {
+    room->setFrameSource(&*pictures);
+  }
   {
     engine::Runtime rt(
         engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
@@ -436,13 +472,14 @@ AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progres
     rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).isReal = options.mode == CarMode::Real;
     std::optional<Replay> replay;
     if (options.writeReplays) replay.emplace(rt, options);
-    Bot bot(rt, *room, options, replay ? &*replay : nullptr, progress, result);
+    Bot bot(rt, *room, options, replay ? &*replay : nullptr, pacedPictures ? &*pacedPictures : nullptr, progress,
+            result);
     try {
       bot.start();
-      for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
-        result.levels.push_back(bot.play(level));
+      for (int level = options.firstLevel; level <= options.lastLevel && result.failure.empty(); ++level) {
+        result.levels.push_back(bot.play(level, result.failure));
         writeSummary(options, result.levels);
-        if (!result.levels.back().won && level < options.lastLevel) {
+        if (result.failure.empty() && !result.levels.back().won && level < options.lastLevel) {
           result.failure = "level " + std::to_string(level) + " was not won, so level " + std::to_string(level + 1) +
                            " stays locked";
           break;

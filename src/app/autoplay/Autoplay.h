@@ -33,7 +33,7 @@ struct AutoplayOptions {
   std::filesystem::path outDir{};
   std::string room = "living_room";
   // The phone's screen while it plays: the replay's frame size.
-  int screenWidth = 540, screenHeight = 1170;
+  int screenWidth = 360, screenHeight = 780;
   int replayFramesPerSecond = 10;
   bool writeReplays = true;  // off: the run plays without drawing a frame (for measuring)
   float frameTime = 1.0f / 30.0f;

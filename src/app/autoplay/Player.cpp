@@ -18,13 +18,16 @@ ui::Button* buttonNamed(engine::Runtime& rt, const std::string& name) {
 
 }  // namespace
 
-Player::Player(engine::Runtime& runtime, float frameTime, std::function<void()> afterStep)
+Player::Player(engine::Runtime& runtime, float frameTime, std::function<void()> beforeStep,
+               std::function<void()> afterStep)
     : m_rt(runtime),
       m_dt(frameTime),
       m_store(runtime.assets().load<SoGameStateManager>(kGameStateManagerAsset)),
+      m_beforeStep(std::move(beforeStep)),
       m_afterStep(std::move(afterStep)) {}
 
 void Player::step() {
+  if (m_beforeStep) m_beforeStep();
   stepScripted(m_rt, m_dt);
   if (m_afterStep) m_afterStep();
 }

@@ -38,8 +38,10 @@ struct WinPanel {
 
 class Player {
  public:
-  // Steps of `frameTime`; `afterStep`, when set, runs after each one (recording, counting).
-  Player(engine::Runtime& runtime, float frameTime, std::function<void()> afterStep = {});
+  // Steps of `frameTime`; `beforeStep` and `afterStep`, when set, run around each one
+  // (recording, counting).
+  Player(engine::Runtime& runtime, float frameTime, std::function<void()> beforeStep = {},
+         std::function<void()> afterStep = {});
 
   void step();
   void wait(float seconds);
@@ -70,7 +72,7 @@ class Player {
   engine::Runtime& m_rt;
   float m_dt;
   SoGameStateManager& m_store;
-  std::function<void()> m_afterStep;
+  std::function<void()> m_beforeStep, m_afterStep;
 };
 
 }  // namespace wreckroom

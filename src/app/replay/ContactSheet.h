@@ -15,7 +15,7 @@ class ContactSheet {
   static constexpr int kGap = 8;  // pixels between the pictures and around them
 
   // Pictures are shrunk by `shrink` (a whole number, 1 or more) on each side.
-  explicit ContactSheet(int shrink = 3);
+  explicit ContactSheet(int shrink = 2);
 
   // Keeps a shrunk copy of `picture` (RGBA32, bottom row first, as the game view gives it).
   void add(const render::Texture2D& picture);

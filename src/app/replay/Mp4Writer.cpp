@@ -74,7 +74,7 @@ Mp4Writer::Mp4Writer(const std::filesystem::path& path, const VideoSettings& set
   c.encoder->flags |= AV_CODEC_FLAG_BITEXACT;
   if (c.format->oformat->flags & AVFMT_GLOBALHEADER) c.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   // Replays are mostly still UI over a slowly moving picture: a fast preset keeps up with play.
-  av_opt_set(c.encoder->priv_data, "preset", "veryfast", 0);
+  av_opt_set(c.encoder->priv_data, "preset", "superfast", 0);
   av_opt_set(c.encoder->priv_data, "crf", "23", 0);
   if (const int r = avcodec_open2(c.encoder, h264, nullptr); r < 0) fail("the encoder refused: " + avMessage(r));
 
