@@ -3,12 +3,13 @@
 // pictures at 30 a second, physics, game) and in simulated mode; and real-car mode without the
 // replay, to show what the replay costs. Wall time includes setting up (GL context, scenes).
 // Software GL draws on LP_NUM_THREADS threads (2 unless set).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/autoplay/Autoplay.h"
 
@@ -54,13 +55,14 @@ int main() {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("bench_autoplay-" + std::to_string(getpid()));
   int status = 0;
-  std::printf("levels 1-%d\n%-18s %8s %8s %8s %8s %10s %8s\n", kLevels, "mode", "game s", "wall s", "camera",
-              "replay", "x realtime", "target");
+  std::printf("levels 1-%d\n%-18s %8s %8s %8s %8s %10s %8s\n", kLevels, "mode", "game s", "wall s", "camera", "replay",
+              "x realtime", "target");
   const struct {
     wreckroom::CarMode mode;
     bool replay;
     double target;  // 0: none
-  } runs[] = {{wreckroom::CarMode::Real, true, 2}, {wreckroom::CarMode::Simulated, true, 10},
+  } runs[] = {{wreckroom::CarMode::Real, true, 2},
+              {wreckroom::CarMode::Simulated, true, 10},
               {wreckroom::CarMode::Real, false, 0}};
   for (const auto& run : runs) {
     const Figures f = measure(run.mode, run.replay, scratch);
@@ -68,8 +70,8 @@ int main() {
     const std::string name = std::string(wreckroom::carModeName(run.mode)) + (run.replay ? "" : " (no replay)");
     char target[16] = "-";
     if (run.target > 0) std::snprintf(target, sizeof target, "%.0fx", run.target);
-    std::printf("%-18s %8.2f %8.2f %8d %8d %10.2f %8s%s\n", name.c_str(), f.gameSeconds, f.wallSeconds,
-                f.cameraFrames, f.replayFrames, factor, target, f.won ? "" : "  (not every level won)");
+    std::printf("%-18s %8.2f %8.2f %8d %8d %10.2f %8s%s\n", name.c_str(), f.gameSeconds, f.wallSeconds, f.cameraFrames,
+                f.replayFrames, factor, target, f.won ? "" : "  (not every level won)");
     if (!f.won) status = 1;
   }
   std::filesystem::remove_all(scratch);

@@ -56,10 +56,24 @@ TEST_F(PlayCommand, RefusesBadArgumentsBeforePlaying) {
 
 TEST(AutoplaySummary, HasExactlyTheFieldsOfEachLevelInOrder) {
   const std::vector<wreckroom::LevelRecord> levels = {
-      {.level = 1, .mode = wreckroom::CarMode::Real, .won = true, .pushes = 2, .score = 140, .stars = 3,
-       .gameSeconds = 12.3456, .detectorMisses = 4, .replay = "level_01.mp4"},
-      {.level = 2, .mode = wreckroom::CarMode::Simulated, .won = false, .pushes = 8, .score = -20, .stars = 0,
-       .gameSeconds = 60, .detectorMisses = 0, .replay = "level_02.mp4"},
+      {.level = 1,
+       .mode = wreckroom::CarMode::Real,
+       .won = true,
+       .pushes = 2,
+       .score = 140,
+       .stars = 3,
+       .gameSeconds = 12.3456,
+       .detectorMisses = 4,
+       .replay = "level_01.mp4"},
+      {.level = 2,
+       .mode = wreckroom::CarMode::Simulated,
+       .won = false,
+       .pushes = 8,
+       .score = -20,
+       .stars = 0,
+       .gameSeconds = 60,
+       .detectorMisses = 0,
+       .replay = "level_02.mp4"},
   };
   const auto summary = nlohmann::ordered_json::parse(wreckroom::summaryJson(levels));
   ASSERT_EQ(summary.size(), 1u);

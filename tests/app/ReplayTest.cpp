@@ -18,7 +18,8 @@ std::unique_ptr<render::Texture2D> picture(int w, int h, int frame) {
   auto px = p->rawTextureData();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+      const std::size_t i =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
       const std::uint8_t v = y < h / 2 ? 20 : 230;
       px[i] = px[i + 1] = px[i + 2] = x == frame * 4 ? 128 : v;
       px[i + 3] = 255;
@@ -82,8 +83,8 @@ TEST(ContactSheet, LaysTheMomentsOutInRowsFromTheTop) {
                                        static_cast<std::size_t>(x)) *
                                       3];
   };
-  EXPECT_EQ(at(gap + 10, 2 * gap + 30 + 2), 230);        // its bright top
-  EXPECT_EQ(at(gap + 10, 2 * gap + 30 + 28), 20);        // its dark bottom
+  EXPECT_EQ(at(gap + 10, 2 * gap + 30 + 2), 230);          // its bright top
+  EXPECT_EQ(at(gap + 10, 2 * gap + 30 + 28), 20);          // its dark bottom
   EXPECT_EQ(at(2 * gap + 20 + 10, 2 * gap + 30 + 2), 24);  // no second picture in that row
   const testsupport::TempDir dir;
   sheet.save(dir / "sheet.png");

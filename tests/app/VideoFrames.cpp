@@ -36,8 +36,8 @@ DecodedVideo decodeVideo(const std::filesystem::path& path) {
   const AVStream* stream = format->streams[index];
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) throw std::runtime_error("no decoder for " + path.string());
-  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(avcodec_alloc_context3(codec),
-                                                                      [](AVCodecContext* c) { avcodec_free_context(&c); });
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
   avcodec_parameters_to_context(decoder.get(), stream->codecpar);
   decoder->thread_count = 1;
   if (avcodec_open2(decoder.get(), codec, nullptr) < 0) throw std::runtime_error("cannot decode " + path.string());

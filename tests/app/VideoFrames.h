@@ -11,7 +11,7 @@ struct DecodedVideo {
   std::string codec;  // FFmpeg's name, "h264"
   int width = 0, height = 0;
   double framesPerSecond = 0;
-  std::vector<std::uint64_t> frameHashes{};  // of the decoded planes, one per frame
+  std::vector<std::uint64_t> frameHashes{};    // of the decoded planes, one per frame
   std::vector<std::uint8_t> firstFrameLuma{};  // width x height, top row first
 };
 

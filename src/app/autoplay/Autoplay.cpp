@@ -7,8 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 
 #include "app/AllComponents.h"
@@ -39,12 +39,12 @@ namespace {
 // while the game cannot see the car come and go by itself.
 constexpr const char* kCarPlacedStandIn = "BTN_CarOnStartZone";
 constexpr const char* kFlickStandIn = "BTN_Flick";
-constexpr float kTurnStep = 10;               // degrees a turn button turns the level
-constexpr float kFarEndReach = 40;            // world units from a level's middle toward its far end
-constexpr float kCarInViewShare = 0.25f;      // of the car seen: a person would call it in view
-constexpr float kFollowedWithin = 0.05f;      // metres between the car and the game's car collider
-constexpr double kGravity = 9.81;             // m/s², for the flick's reach on the room's floor
-constexpr double kOvershoot = 0.3;            // metres the car should roll past its target
+constexpr float kTurnStep = 10;           // degrees a turn button turns the level
+constexpr float kFarEndReach = 40;        // world units from a level's middle toward its far end
+constexpr float kCarInViewShare = 0.25f;  // of the car seen: a person would call it in view
+constexpr float kFollowedWithin = 0.05f;  // metres between the car and the game's car collider
+constexpr double kGravity = 9.81;         // m/s², for the flick's reach on the room's floor
+constexpr double kOvershoot = 0.3;        // metres the car should roll past its target
 
 std::string twoDigits(int n) {
   char text[8];
@@ -65,8 +65,7 @@ engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
 // The composited view while a level is played, written as a video and a contact sheet.
 class Replay {
  public:
-  Replay(engine::Runtime& rt, const AutoplayOptions& options)
-      : m_rt(rt), m_options(options), m_view(m_renderer) {}
+  Replay(engine::Runtime& rt, const AutoplayOptions& options) : m_rt(rt), m_options(options), m_view(m_renderer) {}
 
   void begin(const std::filesystem::path& video) {
     m_sheet = std::make_unique<replay::ContactSheet>();
@@ -143,8 +142,8 @@ class Bot {
         m_result(result),
         m_player(
             rt, options.frameTime, [this] { beforeStep(); }, [this] { afterStep(); }),
-        m_stepsPerReplayFrame(std::max(
-            1, static_cast<int>(std::lround(1.0 / (options.replayFramesPerSecond * options.frameTime))))) {}
+        m_stepsPerReplayFrame(
+            std::max(1, static_cast<int>(std::lround(1.0 / (options.replayFramesPerSecond * options.frameTime))))) {}
 
   // From the main menu to the first plane.
   void start() {

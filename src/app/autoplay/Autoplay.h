@@ -37,7 +37,7 @@ struct AutoplayOptions {
   int replayFramesPerSecond = 10;
   bool writeReplays = true;  // off: the run plays without drawing a frame (for measuring)
   float frameTime = 1.0f / 30.0f;
-  int maxPushes = 8;          // pushes a level may take before the bot gives up on it
+  int maxPushes = 8;  // pushes a level may take before the bot gives up on it
   float planeTimeout = 10.0f;
   float pushTimeout = 20.0f;  // game seconds from the flick until the round must have ended
 };

@@ -68,8 +68,8 @@ int play(const wreckroom::AutoplayOptions& options, std::ostream& out, std::ostr
   for (const auto& level : result.levels) allWon = allWon && level.won;
   if (!result.failure.empty()) err << "wreckroom play: stopped: " << result.failure << '\n';
   out << "Played " << result.levels.size() << " level(s) in " << wreckroom::carModeName(options.mode)
-      << "-car mode; replay in " << options.outDir.string() << " (summary: " << (options.outDir / "summary.json").string()
-      << ")\n";
+      << "-car mode; replay in " << options.outDir.string()
+      << " (summary: " << (options.outDir / "summary.json").string() << ")\n";
   return allWon ? 0 : 1;
 }
 

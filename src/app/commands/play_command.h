@@ -22,8 +22,7 @@ using SettingsSource = std::function<services::ServiceSettings()>;
 
 // The sources are asked when the subcommand runs. `out` and `err` must outlive `app`.
 void registerPlayCommand(CLI::App& app, PathSource assetsDir, PathSource persistentDataDir,
-                         SettingsSource serviceSettings, std::ostream& out = std::cout,
-                         std::ostream& err = std::cerr);
+                         SettingsSource serviceSettings, std::ostream& out = std::cout, std::ostream& err = std::cerr);
 
 // The main job without a display: autoplay of level 1 in real-car mode into a new folder under
 // the data folder, named on `out`. The exit code of the run.

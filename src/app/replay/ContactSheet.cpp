@@ -35,7 +35,8 @@ void ContactSheet::add(const render::Texture2D& picture) {
                          4;
           for (int c = 0; c < 3; ++c) sum[c] += p[c];
         }
-      std::uint8_t* q = to + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+      std::uint8_t* q =
+          to + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
       for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(sum[c] / n);
     }
   m_moments.push_back(std::move(small));
@@ -59,11 +60,11 @@ std::unique_ptr<render::Texture2D> ContactSheet::compose() const {
     const int bottom = H - top - m.height();
     const std::uint8_t* from = m.rawTextureData().data();
     for (int y = 0; y < m.height(); ++y)
-      std::copy_n(from + static_cast<std::size_t>(y) * static_cast<std::size_t>(m.width()) * 3,
-                  static_cast<std::size_t>(m.width()) * 3,
-                  out + (static_cast<std::size_t>(bottom + y) * static_cast<std::size_t>(W) +
-                         static_cast<std::size_t>(left)) *
-                            3);
+      std::copy_n(
+          from + static_cast<std::size_t>(y) * static_cast<std::size_t>(m.width()) * 3,
+          static_cast<std::size_t>(m.width()) * 3,
+          out + (static_cast<std::size_t>(bottom + y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(left)) *
+                    3);
   }
   return sheet;
 }

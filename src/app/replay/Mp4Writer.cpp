@@ -60,8 +60,7 @@ Mp4Writer::Mp4Writer(const std::filesystem::path& path, const VideoSettings& set
 
   av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics would flood the progress lines
   Codec& c = *m_codec;
-  if (avformat_alloc_output_context2(&c.format, nullptr, "mp4", name.c_str()) < 0 || !c.format)
-    fail("no MP4 muxer");
+  if (avformat_alloc_output_context2(&c.format, nullptr, "mp4", name.c_str()) < 0 || !c.format) fail("no MP4 muxer");
   c.format->flags |= AVFMT_FLAG_BITEXACT;
   c.encoder = avcodec_alloc_context3(h264);
   c.encoder->width = settings.width;
@@ -138,8 +137,8 @@ void Mp4Writer::write(const render::Texture2D& picture) {
   if (const int r = av_frame_make_writable(c.frame); r < 0) throw VideoError(avMessage(r));
   // The picture is bottom row first; the video top row first: start at the last row, step back.
   const int stride = picture.width() * 4;
-  const std::uint8_t* lastRow = picture.rawTextureData().data() + static_cast<std::size_t>(picture.height() - 1) *
-                                                                      static_cast<std::size_t>(stride);
+  const std::uint8_t* lastRow = picture.rawTextureData().data() +
+                                static_cast<std::size_t>(picture.height() - 1) * static_cast<std::size_t>(stride);
   const std::uint8_t* planes[1] = {lastRow};
   const int strides[1] = {-stride};
   sws_scale(c.toYuv, planes, strides, 0, picture.height(), c.frame->data, c.frame->linesize);
