@@ -20,6 +20,7 @@
 #include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DisplayMapping.h"
 #include "platform/render/GlContext.h"
@@ -45,6 +46,9 @@ constexpr float kCarInViewShare = 0.25f;  // of the car seen: a person would cal
 constexpr float kFollowedWithin = 0.05f;  // metres between the car and the game's car collider
 constexpr double kGravity = 9.81;         // m/s², for the flick's reach on the room's floor
 constexpr double kOvershoot = 0.3;        // metres the car should roll past its target
+// Game seconds the bot gives the start countdown (1 s on the zone, once the game sees the car)
+// and the car's leaving the zone after the push.
+constexpr float kCountdownPatience = 3, kDepartPatience = 1;
 
 std::string twoDigits(int n) {
   char text[8];
@@ -61,6 +65,19 @@ float turnBetween(engine::Vec3 from, engine::Vec3 to) {
 }
 
 engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
+
+std::string seconds(float s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", s);
+  return text;
+}
+
+// Where a finger would touch the object: the middle of its box, else its position.
+engine::Vec3 middleOf(const engine::SceneObject& o) {
+  const engine::Transform& t = o.transform();
+  const auto* box = o.getComponent<physics::BoxCollider>();
+  return t.position() + (box ? t.rotation() * box->center : engine::Vec3::zero());
+}
 
 // The composited view while a level is played, written as a video and a contact sheet.
 class Replay {
@@ -155,7 +172,7 @@ class Bot {
     m_roomAttached = true;
     say("sweeping the floor for a plane");
     if (!m_player.sweepUntilPlane(m_room, m_options.planeTimeout))
-      throw PlayError("no plane found in " + std::to_string(m_options.planeTimeout) + " s of sweeping");
+      throw PlayError("no plane found in " + seconds(m_options.planeTimeout) + " of sweeping");
   }
 
   // A level the game would not let the bot finish (a control missing, a round that never ends)
@@ -342,7 +359,7 @@ class Bot {
     direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
     m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
     m_watchingCar = true;
-    reach(GameState::wait, kCarPlacedStandIn, 2, "putting the car on the start zone");
+    reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience, "putting the car on the start zone");
     m_player.dismissTutorial();
     moment();
     // Fast enough to roll past the target on this floor.
@@ -353,7 +370,7 @@ class Bot {
   }
 
   void pushVirtualCar() {
-    reach(GameState::wait, kCarPlacedStandIn, 2, "putting the car on the start zone");
+    reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience, "the car was put on the start zone");
     m_player.dismissTutorial();
     moment();
     engine::SceneObject* car = m_rt.findWithTag("Player");
@@ -362,7 +379,7 @@ class Bot {
       setSlider("Rotation Slider", std::fmod(sim::headingOf(flat(to - from)) / 360 + 1, 1.0f));
       setSlider("Distance Slider", distance(flat(from), flat(to)) + kOvershoot * 100);
       if (render::Camera* camera = render::Camera::main(m_rt)) {
-        const engine::Vec3 shown = camera->worldToScreenPoint(car->transform().position());
+        const engine::Vec3 shown = camera->worldToScreenPoint(middleOf(*car));
         m_player.tapAt({shown.x, shown.y}, "the car");
       }
     }
@@ -381,7 +398,7 @@ class Bot {
 
   // The round runs until it ends and the car rests.
   void finishPush(const char* flickStandIn) {
-    reach(GameState::round, flickStandIn, 1, "the push");
+    reach(GameState::round, flickStandIn, kDepartPatience, "the push");
     const bool ended = m_player.waitUntil(
         [&] {
           const bool carStill = m_options.mode == CarMode::Simulated || m_room.carAtRest();
@@ -389,7 +406,7 @@ class Bot {
         },
         m_options.pushTimeout);
     m_watchingCar = false;
-    if (!ended) throw PlayError("the round did not end within " + std::to_string(m_options.pushTimeout) + " s");
+    if (!ended) throw PlayError("the round did not end within " + seconds(m_options.pushTimeout) + " of the push");
     moment();  // when the push won the level, this is the win panel
     m_pushEndedInWin = m_player.state() == GameState::GameWin;
   }
