@@ -56,7 +56,11 @@ std::filesystem::path newReplayFolder(const std::filesystem::path& persistentDat
   return folder;
 }
 
-int play(const wreckroom::AutoplayOptions& options, std::ostream& out, std::ostream& err) {
+// What a run must come to for exit code 0: every level won (the command), or every level played
+// to its end, won or not (the main job: a lost level is a game played, not a failure).
+enum class Success { AllWon, AllPlayed };
+
+int play(const wreckroom::AutoplayOptions& options, Success success, std::ostream& out, std::ostream& err) {
   wreckroom::AutoplayResult result;
   try {
     result = wreckroom::runAutoplay(options, err);
@@ -64,13 +68,15 @@ int play(const wreckroom::AutoplayOptions& options, std::ostream& out, std::ostr
     err << "wreckroom play: " << e.what() << '\n';
     return 1;
   }
-  bool allWon = result.failure.empty() && !result.levels.empty();
-  for (const auto& level : result.levels) allWon = allWon && level.won;
+  int won = 0;
+  for (const auto& level : result.levels) won += level.won ? 1 : 0;
   if (!result.failure.empty()) err << "wreckroom play: stopped: " << result.failure << '\n';
   out << "Played " << result.levels.size() << " level(s) in " << wreckroom::carModeName(options.mode)
-      << "-car mode; replay in " << options.outDir.string()
+      << "-car mode, won " << won << "; replay in " << options.outDir.string()
       << " (summary: " << (options.outDir / "summary.json").string() << ")\n";
-  return allWon ? 0 : 1;
+  const auto asked = static_cast<std::size_t>(options.lastLevel - options.firstLevel + 1);
+  const bool played = result.failure.empty() && result.levels.size() == asked;
+  return played && (success == Success::AllPlayed || won == static_cast<int>(asked)) ? 0 : 1;
 }
 
 }  // namespace
@@ -92,7 +98,7 @@ void registerPlayCommand(CLI::App& app, PathSource assetsDir, PathSource persist
     options.seed = args->seed;
     options.outDir = args->out.empty() ? newReplayFolder(options.persistentDataDir) : std::filesystem::path(args->out);
     options.services = serviceSettings();
-    if (const int code = play(options, out, err); code != 0) throw CLI::RuntimeError(code);
+    if (const int code = play(options, Success::AllWon, out, err); code != 0) throw CLI::RuntimeError(code);
   });
 }
 
@@ -102,7 +108,7 @@ int playLevelOneHeadless(const std::filesystem::path& assetsDir, const std::file
                .persistentDataDir = persistentDataDir,
                .services = serviceSettings,
                .outDir = newReplayFolder(persistentDataDir)},
-              out, err);
+              Success::AllPlayed, out, err);
 }
 
 }  // namespace commands
