@@ -43,7 +43,7 @@ constexpr const char* kFlickStandIn = "BTN_Flick";
 constexpr float kTurnStep = 10;           // degrees a turn button turns the level
 constexpr float kFarEndReach = 40;        // world units from a level's middle toward its far end
 constexpr float kCarInViewShare = 0.25f;  // of the car seen: a person would call it in view
-constexpr float kFollowedWithin = 0.05f;  // metres between the car and the game's car collider
+constexpr float kFollowedWithin = 0.08f;  // metres (the car's length) from the car to the game's car
 constexpr double kGravity = 9.81;         // m/s², for the flick's reach on the room's floor
 constexpr double kOvershoot = 0.3;        // metres the car should roll past its target
 // Game seconds the bot gives the start countdown (1 s on the zone, once the game sees the car)
