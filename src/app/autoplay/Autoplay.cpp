@@ -326,7 +326,8 @@ class Bot {
     if (!level) throw PlayError("no level stands in the room");
     if (auto* mode = level->getComponent<GameModeDestroy>())
       for (const auto& zombie : mode->TargetList)
-        if (Target* t = zombie.getOrNull(); t && t->object().activeInHierarchy()) return t->transform().position();
+        if (Target* t = zombie.getOrNull(); t && !t->hasBeenActivated && t->object().activeInHierarchy())
+          return t->transform().position();
     return level->transform().position() + level->transform().rotation() * engine::Vec3::right() * kFarEndReach;
   }
 
@@ -339,6 +340,12 @@ class Bot {
   // ---- pushes ----
 
   void push() {
+    // The round's own timer may have sent the game back to positioning, the level unlocked
+    // again: it stands where it stood, so the bot confirms it.
+    if (m_player.state() == GameState::PositionAndRotateLevel) {
+      m_player.tap("BTN_ConfirmPosition_InGameUI");
+      m_player.expect(GameState::PutCarInPosition, "the confirmed position");
+    }
     if (m_options.mode == CarMode::Real)
       pushRealCar();
     else
