@@ -40,13 +40,7 @@ class SimulatedPush : public RoomGame {
     openMainMenu();
     tap("BTN_Play");
     step();
-    const double now = rt.time().time();
-    sim::PhonePath sweep;
-    sweep.then(now, room->cameraPose())
-        .then(now + 1.5, sim::lookAt(kPhoneStart, {-0.5f, 0, 0.3f}))
-        .then(now + 3.0, sim::lookAt(kPhoneStart, {0.4f, 0, 0.5f}));
-    room->phone().followPath(sweep);
-    ASSERT_TRUE(runUntil(GameState::PositionAndRotateLevel, 3.0f));
+    ASSERT_TRUE(sweepTheFloor());
     lookAt({0, 0, 0.4f});
     step();
     anchor().levels.at(0) = {level.name(), &level};
