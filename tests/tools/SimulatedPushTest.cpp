@@ -8,6 +8,7 @@
 #include "gameplay/Target.h"
 #include "placement/RoomGameFixture.h"
 #include "platform/engine/SceneData.h"
+#include "support/SceneLookup.h"
 #include "tools/VirtualArCar.h"
 #include "ui/LevelSelectionButtons.h"
 
@@ -15,7 +16,7 @@ namespace wreckroom::testing {
 namespace {
 
 // Level 1 of the catalogue here: a play field with its boundary, a start zone at -X, one zombie
-// in the middle, the destruction score, and the tries the level grants.
+// in the middle and a fence behind it, the destruction score, and the tries the level grants.
 engine::Json simLevel(int maxTrys) {
   engine::Json level = engine::SceneData::readFile(WRECKROOM_TOOLS_TEST_DATA "/SimLevel.json");
   for (auto& c : level["components"])
@@ -87,13 +88,17 @@ TEST_F(SimulatedPush, OnePushThroughTheZombieWinsTheLevelWhenTheScoreTimerRunsOu
   const float roundStarted = rt.time().time();
   driveToTheEnd();
   EXPECT_TRUE(zombie.getComponent<Target>()->hasBeenActivated);
-  EXPECT_EQ(on<GameModeDestroy>("SimLevel").CountTargetList(), 0);
+  auto& win = on<GameModeDestroy>("SimLevel");
+  EXPECT_EQ(win.CountTargetList(), 0);
+  EXPECT_EQ(testsupport::findNamed(rt, "Fence"), nullptr) << "the fence behind the zombie is broken";
 
   runUntilTimed(GameState::GameWin, 8);
   EXPECT_NEAR(rt.time().time() - roundStarted, 7.0f, 0.1f);
   EXPECT_TRUE(shown("WinPanel"));
   EXPECT_EQ(on<ui::Text>("Text_LVLCount").text, "1");
   EXPECT_EQ(on<ui::Text>("Text_Pushes").text, "1");
+  EXPECT_EQ(win.starRating, 0) << "every obstacle hit";
+  EXPECT_FALSE(shown("RatingStar_01"));
 }
 
 TEST_F(SimulatedPush, WithTriesLeftTheTimerSendsThePlayerBackAndTheNextPushStartsWhereTheCarStopped) {
