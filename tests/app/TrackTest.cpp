@@ -91,8 +91,9 @@ TEST(Tracking, ColliderFollowsTheFlickedCarInTheRealScenes) {
       before = f;
       f = run.next();
       if (const auto e = f.relativeError()) errors.push_back(*e);
-      if (f.dropped && before.estimate && f.estimate && !before.carStoppedTrue)
+      if (f.dropped && before.estimate && f.estimate && !before.carStoppedTrue) {
         EXPECT_NE(*f.estimate, *before.estimate) << "frame " << f.frame << " of a drop-out: the prediction moves on";
+      }
       if (f.carStoppedTrue && restFrame < 0) restFrame = f.frame;
       if (restFrame >= 0 && f.carStoppedEstimate && stoppedAt < 0) stoppedAt = f.frame;
     }
