@@ -39,8 +39,12 @@ int main(int argc, char** argv) {
     std::set<int> dropFrames;
     for (int f = 0; f < drop; ++f) dropFrames.insert(8 + f);
     try {
-      tr::TrackingRun run({.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = data, .room = room, .seed = seed,
-                           .model = model, .dropFrames = dropFrames});
+      tr::TrackingRun run({.assetsDir = WRECKROOM_ASSETS_DIR,
+                           .persistentDataDir = data,
+                           .room = room,
+                           .seed = seed,
+                           .model = model,
+                           .dropFrames = dropFrames});
       int restFrame = -1, stopFrame = -1;
       bool moved = true;  // the collider moved on through the drop-out
       tr::TrackedFrame f = run.flick(), before = f;
@@ -79,12 +83,14 @@ int main(int argc, char** argv) {
   const tr::Spread ideal = tr::spreadOf(toIdeal), truth = tr::spreadOf(toTruth), stop = tr::spreadOf(stopLatency);
   const tr::Spread drop = tr::spreadOf(bridged);
   std::printf("frames %d, detected %d, with a collider %zu\n", frames, detected, ideal.count);
-  std::printf("collider to ideal point: median %.2f %%, p95 %.2f %% of the phone-to-car distance (targets 1 %%, 2.5 %%)\n",
-              ideal.median * 100, ideal.p95 * 100);
+  std::printf(
+      "collider to ideal point: median %.2f %%, p95 %.2f %% of the phone-to-car distance (targets 1 %%, 2.5 %%)\n",
+      ideal.median * 100, ideal.p95 * 100);
   std::printf("collider to true contact point: median %.2f %%, p95 %.2f %%\n", truth.median * 100, truth.p95 * 100);
-  std::printf("IsCarStopped after the true rest: median %.0f, worst (p95) %.0f frames over %zu flicks; never in %d "
-              "(target within 10)\n",
-              stop.median, stop.p95, stop.count, missedStops);
+  std::printf(
+      "IsCarStopped after the true rest: median %.0f, worst (p95) %.0f frames over %zu flicks; never in %d "
+      "(target within 10)\n",
+      stop.median, stop.p95, stop.count, missedStops);
   std::printf("forced drop-outs: %d of %d bridged by prediction; error in dropped frames median %.2f %%, p95 %.2f %%\n",
               dropRunsBridged, dropRuns, drop.median * 100, drop.p95 * 100);
   return 0;

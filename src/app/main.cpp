@@ -60,7 +60,8 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
-  commands::registerTrackCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
+  commands::registerTrackCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);

@@ -4,7 +4,8 @@ namespace wreckroom {
 
 void CpuImage_Simple::onEnable() {
   if (m_CameraManager)
-    m_frames = m_CameraManager->frameReceived.add([this](const ar::ArCameraFrameEventArgs&) { OnCameraFrameReceived(); });
+    m_frames =
+        m_CameraManager->frameReceived.add([this](const ar::ArCameraFrameEventArgs&) { OnCameraFrameReceived(); });
 }
 
 void CpuImage_Simple::OnCameraFrameReceived() {

@@ -14,7 +14,7 @@ namespace wreckroom {
 class CpuImage_Simple : public engine::Component {
  public:
   engine::Ref<ar::ArCameraManager> m_CameraManager;  // scene data
-  engine::Ref<SsdSample> SSDDetector;                 // scene data; may be none
+  engine::Ref<SsdSample> SSDDetector;                // scene data; may be none
   // None until the first CPU image has been taken.
   std::unique_ptr<render::Texture2D> m_CameraTexture;
 

@@ -13,7 +13,7 @@ namespace wreckroom {
 
 class Player3DPositionOnPhysicsPlane : public engine::Component {
  public:
-  engine::Ref<render::Camera> ARCamera;  // scene data; without it nothing happens
+  engine::Ref<render::Camera> ARCamera;   // scene data; without it nothing happens
   engine::Ref<SsdSample> ObjectDetector;  // scene data
   engine::TemplateRef toyCollider;        // scene data: the car collider
   engine::Ref<engine::SceneObject> spawnedCollider;

@@ -71,6 +71,8 @@ engine::Vec3 PositionInterpolation::calculatePredictedPosition() const {
   return {p.x + step * updatedVelocity.x, p.y, p.z + step * updatedVelocity.z};
 }
 
-void PositionInterpolation::placeGameObject(engine::Vec3 predictedPosition) { transform().setPosition(predictedPosition); }
+void PositionInterpolation::placeGameObject(engine::Vec3 predictedPosition) {
+  transform().setPosition(predictedPosition);
+}
 
 }  // namespace wreckroom

@@ -16,8 +16,8 @@ void SsdSample::start() {
     warning(std::string("no detections: ") + e.what());
   }
   if (framePrefab && Canvas) {
-    engine::SceneObject& box = runtime().instantiate(*framePrefab.value, engine::Vec3::zero(),
-                                                     engine::Quat::identity(), &Canvas->object());
+    engine::SceneObject& box =
+        runtime().instantiate(*framePrefab.value, engine::Vec3::zero(), engine::Quat::identity(), &Canvas->object());
     frames[0] = box.getComponent<ui::Text>();
     if (!frames[0]) warning("the box element's template has no Text");
   } else {
@@ -74,11 +74,20 @@ void SsdSample::applyOrientation(const render::Texture2D& picture) {
   const engine::Vec2 portrait{static_cast<float>(camH * resH / camW), static_cast<float>(resH)};
   const engine::Vec2 landscape{static_cast<float>(resW), static_cast<float>(camH * resW / camW)};
   switch (screen.orientation) {
-    case engine::ScreenOrientation::Portrait: set(90, false, portrait); break;
-    case engine::ScreenOrientation::PortraitUpsideDown: set(90, true, portrait); break;
-    case engine::ScreenOrientation::LandscapeRight: set(0, false, landscape); break;
-    case engine::ScreenOrientation::LandscapeLeft: set(0, true, landscape); break;
-    default: log().write("You crazy? Dont you know how to hold a phone?");
+    case engine::ScreenOrientation::Portrait:
+      set(90, false, portrait);
+      break;
+    case engine::ScreenOrientation::PortraitUpsideDown:
+      set(90, true, portrait);
+      break;
+    case engine::ScreenOrientation::LandscapeRight:
+      set(0, false, landscape);
+      break;
+    case engine::ScreenOrientation::LandscapeLeft:
+      set(0, true, landscape);
+      break;
+    default:
+      log().write("You crazy? Dont you know how to hold a phone?");
   }
 }
 

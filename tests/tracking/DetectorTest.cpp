@@ -59,7 +59,8 @@ class Detector : public ::testing::Test {
     d.framePrefab = {&rt.templateNamed("DetectionBox")};
     d.Canvas = canvas;
     d.labelMap = test::writeFile(dir.path() / "labels.txt", std::string("BlueToyCar\nZombie\n"));
-    d.Position3DCalculated.add([this](SsdSample&, const On3DPositionCalculatedEventArgs& e) { events.push_back(e.detectionMissed); });
+    d.Position3DCalculated.add(
+        [this](SsdSample&, const On3DPositionCalculatedEventArgs& e) { events.push_back(e.detectionMissed); });
     rt.step(1 / 30.0f);  // its first frame
     return d;
   }
@@ -156,7 +157,8 @@ TEST_F(Detector, OrientationSetsTheTurnTheFlipsAndTheSizeOnScreen) {
   SsdSample& d = makeDetector(modelPath);
   const render::Texture2D camera(640, 480);
   for (const Case& c : cases) {
-    rt.screen() = {.width = c.resW, .height = c.resH, .orientation = static_cast<engine::ScreenOrientation>(c.orientation)};
+    rt.screen() = {
+        .width = c.resW, .height = c.resH, .orientation = static_cast<engine::ScreenOrientation>(c.orientation)};
     d.Inference(&camera);
     EXPECT_EQ(d.resizeOptions.rotationDegree, c.degrees) << c.orientation;
     EXPECT_EQ(d.resizeOptions.flipX, c.flip) << c.orientation;

@@ -40,8 +40,8 @@ TEST_F(TrackingFilters, StationaryVerdictIsTheChangeOfHorizontalDistanceFromTheO
     engine::Vec3 from, to;
     bool small;
   } cases[] = {
-      {{1, 0, 0}, {1.7f, 5, 0}, true},  // height is ignored
-      {{3, 0, 0}, {0, 0, 3}, true},     // so is a move around the origin
+      {{1, 0, 0}, {1.7f, 5, 0}, true},   // height is ignored
+      {{3, 0, 0}, {0, 0, 3}, true},      // so is a move around the origin
       {{0, 0, 0}, {0.8f, 0, 0}, false},  // 0.8 in float32 is not below 0.8
       {{0, 0, 2}, {0, 0, 1}, false},
   };

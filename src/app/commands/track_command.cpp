@@ -62,9 +62,9 @@ class Annotator {
   }
   // Digits and "%" in a 3 x 5 pixel font, twice the size; (x, y) is the text's bottom-left.
   void text(const std::string& s, int x, int y, std::array<std::uint8_t, 3> c) {
-    static constexpr std::array<std::uint16_t, 11> kGlyphs{// rows top first, 3 bits each
-                                                           0x7B6F, 0x2C97, 0x73E7, 0x72CF, 0x5BC9, 0x79CF,
-                                                           0x79EF, 0x7249, 0x7BEF, 0x7BCF, 0x4AA5};
+    static constexpr std::array<std::uint16_t, 11> kGlyphs{
+        // rows top first, 3 bits each
+        0x7B6F, 0x2C97, 0x73E7, 0x72CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF, 0x4AA5};
     for (char ch : s) {
       const int g = ch == '%' ? 10 : ch - '0';
       if (g < 0 || g > 10) continue;
@@ -85,7 +85,8 @@ void savePicture(const render::Texture2D& rgba, const tr::TrackedFrame& f, const
   render::Texture2D image(rgba.width(), rgba.height(), render::TextureFormat::RGB24);
   const std::span<const std::uint8_t> from = rgba.rawTextureData();
   const std::span<std::uint8_t> to = image.rawTextureData();
-  for (std::size_t i = 0, j = 0; i + 3 < from.size(); i += 4, j += 3) to[j] = from[i], to[j + 1] = from[i + 1], to[j + 2] = from[i + 2];
+  for (std::size_t i = 0, j = 0; i + 3 < from.size(); i += 4, j += 3)
+    to[j] = from[i], to[j + 1] = from[i + 1], to[j + 2] = from[i + 2];
   Annotator draw(image);
   if (f.box) {
     draw.rectangle(*f.box, {40, 255, 90});

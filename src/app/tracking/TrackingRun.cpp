@@ -135,7 +135,8 @@ struct TrackingRun::Impl {
     detector = rt->findObjectOfType<SsdSample>(true);
     feed = rt->findObjectOfType<CpuImage_Simple>(true);
     engine::SceneObject* origin = rt->find("AR Session Origin");
-    if (!detector || !feed || !origin) throw std::runtime_error("the game scene has no detector, camera feed or AR session origin");
+    if (!detector || !feed || !origin)
+      throw std::runtime_error("the game scene has no detector, camera feed or AR session origin");
     if (!options.model.empty()) detector->fileName = options.model;
     events = detector->Position3DCalculated.add([this](SsdSample&, const On3DPositionCalculatedEventArgs& e) {
       processed = true;
@@ -181,8 +182,8 @@ struct TrackingRun::Impl {
     f.carStoppedTrue = room->carAtRest();
     f.ideal = f.truth;
     if (const sim::CarView view = room->carView(phone, lens); view.box) {
-      const engine::Vec3 ray =
-          phone.rotation * lens.unproject({(view.box->left + view.box->right) / 2, (view.box->top + view.box->bottom) / 2});
+      const engine::Vec3 ray = phone.rotation * lens.unproject({(view.box->left + view.box->right) / 2,
+                                                                (view.box->top + view.box->bottom) / 2});
       if (ray.y < 0) f.ideal = floorOf(phone.position + ray * (-phone.position.y / ray.y));
     }
     const engine::Screen& screen = rt->screen();
@@ -198,7 +199,8 @@ struct TrackingRun::Impl {
     if (f.detected) {
       if (ui::Text* box = detector->frames[0].getOrNull()) {
         const ui::Rect r = box->screenRect();
-        const engine::Vec2 a = display.screenToCamera({r.x, r.y}), b = display.screenToCamera({r.x + r.width, r.y + r.height});
+        const engine::Vec2 a = display.screenToCamera({r.x, r.y}),
+                           b = display.screenToCamera({r.x + r.width, r.y + r.height});
         f.box = std::array<float, 4>{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
       }
     }
@@ -231,6 +233,8 @@ bool TrackingRun::restedFor(int frames) const { return m->restedFrames >= frames
 const render::Texture2D* TrackingRun::picture() const { return m->feed->m_CameraTexture.get(); }
 
 std::vector<std::string> TrackingRun::log() const { return m->rt->log().lines(); }
+
+engine::Runtime& TrackingRun::runtime() { return *m->rt; }
 
 Spread spreadOf(std::vector<double> values) {
   Spread s;

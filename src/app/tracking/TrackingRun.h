@@ -23,6 +23,9 @@
 
 #include "platform/engine/Math.h"
 
+namespace engine {
+class Runtime;
+}
 namespace render {
 class Texture2D;
 }
@@ -56,11 +59,11 @@ struct TrackingRunOptions {
 struct TrackedFrame {
   int frame = 0;  // 0: the frame of the flick
   double time = 0;
-  bool detected = false;          // the detector accepted a box this frame
-  bool dropped = false;           // the picture was blanked
-  float score = 0;                // the best box's score
-  float distance = 0;             // phone to car, metres
-  engine::Vec2 ideal, truth;      // room floor frame, metres
+  bool detected = false;                 // the detector accepted a box this frame
+  bool dropped = false;                  // the picture was blanked
+  float score = 0;                       // the best box's score
+  float distance = 0;                    // phone to car, metres
+  engine::Vec2 ideal, truth;             // room floor frame, metres
   std::optional<engine::Vec2> estimate;  // the car collider; none while there is none
   bool carStoppedTrue = false;
   bool carStoppedEstimate = false;
@@ -93,6 +96,8 @@ class TrackingRun {
   const render::Texture2D* picture() const;
   // The runtime's log lines so far.
   std::vector<std::string> log() const;
+  // The game's runtime, for benchmarks that time its parts.
+  engine::Runtime& runtime();
 
  private:
   struct Impl;
