@@ -53,10 +53,9 @@ int main(int argc, char** argv) {
         f = run.next();
         ++frames;
         detected += f.detected ? 1 : 0;
-        if (const auto e = f.relativeError()) {
+        if (const auto e = f.idealError()) {
           toIdeal.push_back(*e);
-          const engine::Vec2 d = *f.estimate - f.truth;
-          toTruth.push_back(std::sqrt(d.x * d.x + d.y * d.y) / f.distance);
+          toTruth.push_back(*f.truthError());
           if (f.dropped) bridged.push_back(*e);
         }
         if (f.dropped && before.estimate && f.estimate && *before.estimate == *f.estimate && !before.carStoppedTrue)

@@ -90,7 +90,7 @@ TEST(Tracking, ColliderFollowsTheFlickedCarInTheRealScenes) {
     while (!run.restedFor(15) && f.frame < 600) {
       before = f;
       f = run.next();
-      if (const auto e = f.relativeError()) errors.push_back(*e);
+      if (const auto e = f.idealError()) errors.push_back(*e);
       if (f.dropped && before.estimate && f.estimate && !before.carStoppedTrue) {
         EXPECT_NE(*f.estimate, *before.estimate) << "frame " << f.frame << " of a drop-out: the prediction moves on";
       }

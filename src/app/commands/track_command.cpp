@@ -103,7 +103,7 @@ std::string csvRow(const tr::TrackedFrame& f) {
                     fixed(f.score, 3) + "," + fixed(f.distance, 4) + "," + fixed(f.ideal.x, 4) + "," +
                     fixed(f.ideal.y, 4) + "," + fixed(f.truth.x, 4) + "," + fixed(f.truth.y, 4) + ",";
   if (f.estimate)
-    row += fixed(f.estimate->x, 4) + "," + fixed(f.estimate->y, 4) + "," + fixed(*f.relativeError(), 5);
+    row += fixed(f.estimate->x, 4) + "," + fixed(f.estimate->y, 4) + "," + fixed(*f.idealError(), 5);
   else
     row += ",,";
   return row + "," + (f.carStoppedTrue ? "1" : "0") + "," + (f.carStoppedEstimate ? "1" : "0");
@@ -130,10 +130,9 @@ void track(const TrackArgs& args, const std::filesystem::path& assetsDir, const 
   auto record = [&](const tr::TrackedFrame& f) {
     ++frames;
     detected += f.detected ? 1 : 0;
-    if (const auto e = f.relativeError()) {
+    if (const auto e = f.idealError()) {
       toIdeal.push_back(*e);
-      const engine::Vec2 d = *f.estimate - f.truth;
-      toTruth.push_back(std::sqrt(d.x * d.x + d.y * d.y) / f.distance);
+      toTruth.push_back(*f.truthError());
     }
     csv << csvRow(f) << "\n";
     char name[32];

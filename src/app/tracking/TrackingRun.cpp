@@ -76,9 +76,9 @@ FlickPlan planFlick(const std::string& roomName, const std::filesystem::path& as
   return plan;
 }
 
-std::optional<float> TrackedFrame::relativeError() const {
+std::optional<float> TrackedFrame::errorTo(engine::Vec2 point) const {
   if (!estimate || distance <= 0) return std::nullopt;
-  const engine::Vec2 e = *estimate - ideal;
+  const engine::Vec2 e = *estimate - point;
   return std::sqrt(e.x * e.x + e.y * e.y) / distance;
 }
 

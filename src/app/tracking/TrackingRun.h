@@ -72,8 +72,11 @@ struct TrackedFrame {
   std::optional<std::array<float, 4>> box;
   std::optional<engine::Vec2> colliderPixel;
   std::optional<engine::Vec2> truthPixel;
-  // Collider to ideal point over the phone-to-car distance; none without a collider.
-  std::optional<float> relativeError() const;
+  // The collider's distance from the ideal point, and from the true contact point, over the
+  // phone-to-car distance; none without a collider.
+  std::optional<float> idealError() const { return errorTo(ideal); }
+  std::optional<float> truthError() const { return errorTo(truth); }
+  std::optional<float> errorTo(engine::Vec2 point) const;
 };
 
 class TrackingRun {
