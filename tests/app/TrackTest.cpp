@@ -63,6 +63,16 @@ TEST_F(TrackCommand, WritesARowAndAnAnnotatedPictureForEveryFrameAndASummary) {
   EXPECT_EQ(rows[1].rfind("0,", 0), 0u);
   EXPECT_EQ(rows.back().substr(rows.back().size() - 3, 2), "1,") << "the car at rest in the last row";
   for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 13) << row;
+  // The ideal point lies just behind the contact point (the box centre is half the car's height up),
+  // and the phone watches from within reach.
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::vector<double> v;
+    std::stringstream fields(rows[i]);
+    for (std::string field; std::getline(fields, field, ',');) v.push_back(field.empty() ? NAN : std::stod(field));
+    EXPECT_LT(std::hypot(v[5] - v[7], v[6] - v[8]), 0.06) << rows[i];
+    EXPECT_GT(v[4], 0.3) << rows[i];
+    EXPECT_LT(v[4], 2.5) << rows[i];
+  }
   const auto first = render::loadPng(to / "frame_000000.png");
   EXPECT_EQ(first->width(), 640);
   EXPECT_EQ(first->height(), 480);
