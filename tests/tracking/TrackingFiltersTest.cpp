@@ -92,6 +92,17 @@ TEST_F(TrackingFilters, StationaryDetectorFindsTheDetectorAgainWhenItIsReplaced)
   EXPECT_EQ(stationary.lastNPositionsAr.size(), 1u);  // the history restarted
 }
 
+TEST_F(TrackingFilters, ADisabledStationaryDetectorStaysUnsubscribedWhenEnabledAgain) {
+  auto& stationary = car->addComponent<StationaryState>();
+  rt.step(1 / 30.0f);
+  frame({0, 0, 0});
+  stationary.setEnabled(false);
+  stationary.setEnabled(true);
+  rt.step(1 / 30.0f);
+  frame({5, 0, 0});
+  EXPECT_EQ(stationary.lastNPositionsAr.size(), 1u) << "still holding its detector, it searches no more";
+}
+
 class Interpolation : public TrackingFilters {
  protected:
   void SetUp() override {
