@@ -13,7 +13,7 @@ void SsdSample::start() {
     ssd = std::make_unique<SSD>(files, log(), modelPath);
   } catch (const std::exception& e) {
     // Without a model the game goes on with no detections; saying so once is enough.
-    warning(std::string("no detections: ") + e.what());
+    warning("no detections, the model " + modelPath + " cannot be used: " + e.what());
   }
   if (framePrefab && Canvas) {
     engine::SceneObject& box =
