@@ -14,6 +14,7 @@
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
+#include "app/commands/track_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
 
@@ -59,6 +60,8 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerTrackCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
   commands::registerPlayCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
 

@@ -186,10 +186,11 @@ class Bot {
     m_pushEndedInWin = false;
     try {
       chooseLevel(level);
-      while (m_player.state() != GameState::GameWin && record.pushes < m_options.maxPushes) {
-        ++record.pushes;
-        say("level " + std::to_string(level) + ": push " + std::to_string(record.pushes));
-        push();
+      for (int attempt = 1; attempt <= m_options.maxPushes && m_player.state() != GameState::GameWin; ++attempt) {
+        say("level " + std::to_string(level) + ": push " + std::to_string(attempt));
+        const Push push = this->push();
+        if (push != Push::NotSeen) ++record.pushes;
+        if (push == Push::NeverEnded) break;  // the bot gives the level up
       }
       m_player.step();  // the frame after the win shows its panel
     } catch (const PlayError& e) {
@@ -339,45 +340,51 @@ class Bot {
 
   // ---- pushes ----
 
-  void push() {
+  enum class Push { Played, NotSeen, NeverEnded };
+
+  Push push() {
     // The round's own timer may have sent the game back to positioning, the level unlocked
     // again: it stands where it stood, so the bot confirms it.
     if (m_player.state() == GameState::PositionAndRotateLevel) {
       m_player.tap("BTN_ConfirmPosition_InGameUI");
       m_player.expect(GameState::PutCarInPosition, "the confirmed position");
     }
-    if (m_options.mode == CarMode::Real)
-      pushRealCar();
-    else
-      pushVirtualCar();
+    return m_options.mode == CarMode::Real ? pushRealCar() : pushVirtualCar();
   }
 
   // Waits for `state`; taps the stand-in when the game shows one instead of seeing the car.
-  void reach(GameState state, const char* standIn, float patience, const std::string& after) {
+  // Whether the state came.
+  bool reach(GameState state, const char* standIn, float patience) {
     if (!m_player.waitUntil([&] { return m_player.state() == state; }, patience) && m_player.canTap(standIn))
       m_player.tap(standIn);
-    m_player.expect(state, after);
+    return m_player.state() == state;
   }
 
-  void pushRealCar() {
+  Push pushRealCar() {
     const engine::Vec3 zone = flat(roomPoint(startZone())), target = flat(roomPoint(aimPoint()));
     engine::Vec3 direction = target - zone;
     const float toTarget = direction.length();
     direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
     m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
     m_watchingCar = true;
-    reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience, "putting the car on the start zone");
+    // A person whose car the game does not see on the zone lifts it and tries again.
+    if (!reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience)) {
+      m_watchingCar = false;
+      say("the game did not see the car on the start zone within " + seconds(kCountdownPatience));
+      return Push::NotSeen;
+    }
     m_player.dismissTutorial();
     moment();
     // Fast enough to roll past the target on this floor.
     const double deceleration = m_room.description().floor.rollingResistance * kGravity;
     const auto speed = static_cast<float>(std::clamp(std::sqrt(2 * deceleration * (toTarget + kOvershoot)), 0.3, 3.0));
     m_room.flick(direction, speed);
-    finishPush(kFlickStandIn);
+    return finishPush(kFlickStandIn);
   }
 
-  void pushVirtualCar() {
-    reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience, "the car was put on the start zone");
+  Push pushVirtualCar() {
+    if (!reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience))
+      m_player.expect(GameState::wait, "the virtual car was put on the start zone");
     m_player.dismissTutorial();
     moment();
     engine::SceneObject* car = m_rt.findWithTag("Player");
@@ -390,7 +397,7 @@ class Bot {
         m_player.tapAt({shown.x, shown.y}, "the car");
       }
     }
-    finishPush(kFlickStandIn);
+    return finishPush(kFlickStandIn);
   }
 
   // Presses the slider where it shows `value`.
@@ -404,8 +411,8 @@ class Bot {
   }
 
   // The round runs until it ends and the car rests.
-  void finishPush(const char* flickStandIn) {
-    reach(GameState::round, flickStandIn, kDepartPatience, "the push");
+  Push finishPush(const char* flickStandIn) {
+    if (!reach(GameState::round, flickStandIn, kDepartPatience)) m_player.expect(GameState::round, "the push");
     const bool ended = m_player.waitUntil(
         [&] {
           const bool carStill = m_options.mode == CarMode::Simulated || m_room.carAtRest();
@@ -413,9 +420,13 @@ class Bot {
         },
         m_options.pushTimeout);
     m_watchingCar = false;
-    if (!ended) throw PlayError("the round did not end within " + seconds(m_options.pushTimeout) + " of the push");
     moment();  // when the push won the level, this is the win panel
+    if (!ended) {
+      say("the round did not end within " + seconds(m_options.pushTimeout) + " of the push");
+      return Push::NeverEnded;
+    }
     m_pushEndedInWin = m_player.state() == GameState::GameWin;
+    return Push::Played;
   }
 
   engine::Runtime& m_rt;
@@ -513,6 +524,7 @@ AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progres
     }
     writeSummary(options, result.levels);
     result.gameSeconds = rt.time().time();
+    result.log = rt.log().lines();
     room->setFrameSource(nullptr);
   }
   return result;

@@ -62,6 +62,7 @@ struct AutoplayResult {
   double gameSeconds = 0;
   int cameraFrames = 0;
   int replayFrames = 0;
+  std::vector<std::string> log{};  // the game's log of the run
 };
 
 // Registers every component type first. Creates `outDir` and writes the replays, contact sheets
