@@ -36,6 +36,7 @@ RagdollBone* Ragdoll::boneAbove(const RagdollBone& bone) const {
 }
 
 void Ragdoll::onEnable() {
+  if (standingLook) standingLook->setActive(false);
   physics::World& world = runtime().system<physics::World>();
   if (!m_group) m_group = world.newCollisionGroup();
   const std::vector<RagdollBone*> list = bones();

@@ -7,6 +7,8 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/physics/Joint.h"
 
 namespace destruction {
@@ -27,6 +29,11 @@ class RagdollBone : public engine::Component {
 };
 
 class Ragdoll : public engine::Component {
+ public:
+  // What the standing figure looks like (meshes that walk with it, outside the ragdoll): hidden
+  // when the figure collapses, as the ragdoll's own meshes take over. Optional.
+  engine::Ref<engine::SceneObject> standingLook;
+
  protected:
   void onEnable() override;
   void onDisable() override;
