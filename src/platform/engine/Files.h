@@ -27,7 +27,8 @@ class Files {
   static constexpr std::size_t kWholeFileLimit = std::size_t{512} << 20;
 
   Files(std::filesystem::path streamingAssets, std::filesystem::path persistentData, PlatformKind platform)
-      : m_streamingAssets(std::move(streamingAssets)), m_persistentData(std::move(persistentData)),
+      : m_streamingAssets(std::move(streamingAssets)),
+        m_persistentData(std::move(persistentData)),
         m_platform(platform) {}
 
   // The shipped assets folder.

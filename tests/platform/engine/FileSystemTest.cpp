@@ -38,9 +38,8 @@ void dieAtFileSize(rlim_t bytes) {
 class DiskFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) /
-             ("wreckroom-files-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = fs::path(::testing::TempDir()) / ("wreckroom-files-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
@@ -121,9 +120,9 @@ TEST_F(DiskFiles, ReplaceFailuresNameTheFileAndLeaveNothingBehind) {
     std::string message;
   };
   const Case cases[] = {
-      {folder / "no such folder" / "f.dat",
-       "cannot create a new file beside '" + (folder / "no such folder" / "f.dat").string() +
-           "': No such file or directory"},
+      {folder / "no such folder" / "f.dat", "cannot create a new file beside '" +
+                                                (folder / "no such folder" / "f.dat").string() +
+                                                "': No such file or directory"},
       {folder / "a folder", "cannot replace '" + (folder / "a folder").string() + "': Is a directory"},
       {folder / "", "it names no file"},
       {"", "it names no file"},
