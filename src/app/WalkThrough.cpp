@@ -5,10 +5,14 @@
 
 #include "app/AllComponents.h"
 #include "core/SoGameStateManager.h"
+#include "gameplay/GameModeDestroy.h"
+#include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
 #include "platform/sim/Room.h"
 #include "platform/ui/Ui.h"
+#include "tracking/StationaryState.h"
 #include "ui/LevelSelectionButtons.h"
 
 namespace wreckroom {
@@ -71,6 +75,30 @@ class Player {
     for (float t = 0; t < timeout && m_store.gameState != GameState::PositionAndRotateLevel; t += m_dt) step();
     room.phone().setPose(room.phone().heldPose(room.time()));  // the hand holds still
   }
+  // The flicked car as a scripted car would run: the car collider leaves the start zone and runs
+  // at `speed` to each zombie of the level in turn until it has hit them all (or `timeout` is
+  // over), then stands still. The stand-in detector reports it moving meanwhile.
+  void pushThroughTheZombies(float speed, float timeout) {
+    m_rt.log().write("Walk-through: the car runs through the zombies");
+    engine::SceneObject* standIn = m_rt.find("StandInCar");
+    auto* detector = standIn ? standIn->getComponent<StationaryState>() : nullptr;
+    engine::SceneObject* zone = m_rt.findWithTag("Startposition");
+    auto* win = m_rt.findObjectOfType<GameModeDestroy>();
+    if (!detector || !zone || !win) throw std::runtime_error("no stand-in car, start zone or level to push through");
+    detector->IsCarStopped = false;
+    engine::SceneObject& car =
+        m_rt.instantiate(m_rt.templateNamed("ToyCarCollider"), zone->transform().position(), engine::Quat::identity());
+    auto& body = *car.getComponent<physics::Rigidbody>();
+    const float end = m_rt.time().time() + timeout;
+    for (const engine::Ref<Target>& zombie : std::vector<engine::Ref<Target>>(win->TargetList))
+      while (zombie && !zombie->hasBeenActivated && m_rt.time().time() < end) {
+        engine::Vec3 to = zombie->transform().position();
+        to.y = car.transform().position().y;
+        body.movePosition(engine::moveTowards(car.transform().position(), to, speed * m_dt));
+        step();
+      }
+    detector->IsCarStopped = true;
+  }
   void expect(GameState state, const std::string& after) {
     if (m_store.gameState != state)
       throw std::runtime_error("after " + after + " the state is " + gameStateName(m_store.gameState) + ", not " +
@@ -128,6 +156,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
     player.dismissTutorial();
     player.tap("BTN_Flick");  // stands in for the car leaving the start zone
     player.expect(GameState::round, "\"BTN_Flick\"");
+    player.pushThroughTheZombies(150, options.roundTimeout);  // centimetres a second
     const float roundStart = rt.time().time();
     while (player.state() == GameState::round && rt.time().time() - roundStart < options.roundTimeout) player.step();
     player.step();  // the frame after the win

@@ -2,8 +2,8 @@
 // The headless walk-through: a scripted player goes from the main menu into the game scene, sweeps
 // the floor of a simulated room with the phone until the first plane is found, chooses level 1,
 // locks it where it stands and plays one push, pressing the on-screen controls by taps (the
-// start zone and the flick through stand-in controls), until the round-end watch ends the round
-// and the level is won.
+// start zone and the flick through stand-in controls) and running the car collider through the
+// level's zombies, until the round-end watch ends the round and the level is won.
 #include <filesystem>
 #include <iosfwd>
 #include <string>
