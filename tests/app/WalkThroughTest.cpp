@@ -26,9 +26,9 @@ TEST(WalkThrough, FindsTheFloorPlacesLevel1AndWinsItWithOnePush) {
   EXPECT_EQ(states, (std::vector<std::string>{"State: PositionAndRotateLevel", "State: PutCarInPosition", "State: wait",
                                               "State: Round", "State: GameWin"}));
   // The controls were tapped, not called: the lock on the placeholder's canvas in the room too.
-  for (const char* line : {"Walk-through: tap level 1", "Walk-through: tap \"BTN_Lock\"",
-                           "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\"",
-                           "Walk-through: the car runs through the zombies"})
+  for (const char* line :
+       {"Walk-through: tap level 1", "Walk-through: tap \"BTN_Lock\"",
+        "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\"", "Walk-through: the car runs through the zombies"})
     EXPECT_NE(std::find(r.log.begin(), r.log.end(), line), r.log.end()) << line;
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
   // The win steps filled the panel: level 1, one push, the score of no broken cluster (the

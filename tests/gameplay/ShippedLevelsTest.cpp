@@ -111,8 +111,10 @@ TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
   EXPECT_GT(avoid, 0);    // a house to spare
   // Fences, a barrier, barrels and figures.
   const auto bars = rt.findObjectsOfType<ObstacleNotHouse>();
-  EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](auto* b) { return b->object().parent()->compareTag("Schranke"); }));
-  EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](auto* b) { return !b->object().parent()->compareTag("Schranke"); }));
+  EXPECT_TRUE(
+      std::any_of(bars.begin(), bars.end(), [](auto* b) { return b->object().parent()->compareTag("Schranke"); }));
+  EXPECT_TRUE(
+      std::any_of(bars.begin(), bars.end(), [](auto* b) { return !b->object().parent()->compareTag("Schranke"); }));
   EXPECT_FALSE(rt.findObjectsOfType<prop_explosive>().empty());
   EXPECT_FALSE(rt.findObjectsOfType<RagdollStarter>().empty());
 
@@ -144,17 +146,14 @@ struct PlayedLevel {
 
 // Scripted pushes, each hitting one obstacle to spare: a house on the easy and hard levels, a
 // house on the medium level's far side.
-const PlayedLevel kLevel01{"Level01",
-                           {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {50, 0, -2}}, {"", {60, 0, -2}}}},
-                           2};
-const PlayedLevel kLevel02{"Level02",
-                           {{{"Zombie1"}, {"Zombie2"}, {"", {25, 0, -24}}, {"Zombie3"}, {"", {70, 0, -6}},
-                             {"", {78, 0, -6}}}},
-                           2};
-const PlayedLevel kLevel03{"Level03",
-                           {{{"Zombie1"}, {"Zombie2"}, {"Zombie3"}, {"", {45, 0, 8}}},
-                            {{"Zombie4"}, {"Zombie5"}, {"", {80, 0, 58}}}},
-                           2};
+const PlayedLevel kLevel01{
+    "Level01", {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {50, 0, -2}}, {"", {60, 0, -2}}}}, 2};
+const PlayedLevel kLevel02{
+    "Level02", {{{"Zombie1"}, {"Zombie2"}, {"", {25, 0, -24}}, {"Zombie3"}, {"", {70, 0, -6}}, {"", {78, 0, -6}}}}, 2};
+const PlayedLevel kLevel03{
+    "Level03",
+    {{{"Zombie1"}, {"Zombie2"}, {"Zombie3"}, {"", {45, 0, 8}}}, {{"Zombie4"}, {"Zombie5"}, {"", {80, 0, 58}}}},
+    2};
 
 class PushOnShippedLevel : public ShippedLevel {
  protected:
@@ -236,11 +235,8 @@ class PushOnShippedLevel : public ShippedLevel {
 INSTANTIATE_TEST_SUITE_P(Catalogue, ShippedLevel, ::testing::ValuesIn(catalogue()),
                          [](const ::testing::TestParamInfo<std::string>& level) { return level.param; });
 
-
 TEST_P(PushOnShippedLevel, PushesFromTheStartZonesWinWithTheStarsOfTheTable) {
-  const PlayedLevel& play = GetParam() == "Level01"   ? kLevel01
-                            : GetParam() == "Level02" ? kLevel02
-                                                      : kLevel03;
+  const PlayedLevel& play = GetParam() == "Level01" ? kLevel01 : GetParam() == "Level02" ? kLevel02 : kLevel03;
   ASSERT_EQ(play.level, GetParam());
   auto& win = *level->getComponent<GameModeDestroy>();
   const int zombies = win.CountTargetList();

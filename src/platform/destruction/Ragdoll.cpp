@@ -1,5 +1,6 @@
 #include "platform/destruction/Ragdoll.h"
 
+#include "platform/destruction/Resting.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/World.h"
@@ -45,6 +46,7 @@ void Ragdoll::onEnable() {
     body.mass = bone->mass;
     body.isKinematic = false;
     body.collisionGroup = m_group;  // the figure's own limbs do not collide
+    body.sleepSpeed = restingSpeed(world);
   }
   for (RagdollBone* bone : list) {
     RagdollBone* above = boneAbove(*bone);

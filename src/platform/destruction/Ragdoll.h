@@ -23,8 +23,8 @@ class RagdollBone : public engine::Component {
   // In the bone's own space: the axis a cone-twist twists about and swings away from, or the
   // hinge's axis.
   engine::Vec3 axis = engine::Vec3::up();
-  float swingLimit = 30;  // cone-twist, degrees
-  float twistLimit = 20;  // cone-twist, degrees either way
+  float swingLimit = 30;                  // cone-twist, degrees
+  float twistLimit = 20;                  // cone-twist, degrees either way
   float lowerLimit = 0, upperLimit = 90;  // hinge, degrees from the pose it starts in
 };
 
