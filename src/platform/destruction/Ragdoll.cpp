@@ -1,5 +1,7 @@
 #include "platform/destruction/Ragdoll.h"
 
+#include <algorithm>
+
 #include "platform/destruction/Resting.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Rigidbody.h"
@@ -11,6 +13,7 @@ namespace {
 
 // Limbs of very different masses pull their joints apart with the world's ten iterations.
 constexpr int kJointSolverIterations = 20;
+constexpr float kLimbLength = 10;  // world units
 
 void collectBones(const engine::SceneObject& o, std::vector<RagdollBone*>& out) {
   for (RagdollBone* b : o.getComponents<RagdollBone>()) out.push_back(b);
@@ -47,6 +50,9 @@ void Ragdoll::onEnable() {
     body.isKinematic = false;
     body.collisionGroup = m_group;  // the figure's own limbs do not collide
     body.sleepSpeed = restingSpeed(world);
+    // Limbs held by joints keep turning a little under a strong gravity: as much as the resting
+    // speed at a limb's length.
+    body.sleepAngularSpeed = std::max(body.sleepAngularSpeed, restingSpeed(world) / kLimbLength);
   }
   for (RagdollBone* bone : list) {
     RagdollBone* above = boneAbove(*bone);
