@@ -21,6 +21,7 @@
 #include "platform/destruction/Destruction.h"
 #include "platform/engine/SceneData.h"
 #include "platform/ui/Ui.h"
+#include "support/GameScreen.h"
 #include "tracking/StationaryState.h"
 
 namespace wreckroom::testing {
@@ -40,12 +41,7 @@ std::vector<std::string> catalogue() {
 class ShippedLevel : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    rt.sceneData().buildFromText(R"([
-        {"name": "Controller", "components": [{"type": "UIManger", "startZone": "StartZone"}]},
-        {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
-          {"name": "Countdown", "tag": "CountDownCarDetected", "components": [{"type": "Text"}]},
-          {"name": "ScoreText", "tag": "UI", "components": [{"type": "Text"}]}]}])",
-                                 nullptr, "game screen");
+    testsupport::buildGameScreen(rt);
     step();
     controller = rt.findObjectOfType<UIManger>(true);
     store().UpdateGameState(GameState::PositionAndRotateLevel);  // as the level is placed

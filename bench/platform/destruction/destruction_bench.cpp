@@ -18,8 +18,8 @@
 #include "gameplay/Target.h"
 #include "platform/destruction/Destruction.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/SceneData.h"
 #include "platform/physics/Physics.h"
+#include "support/GameScreen.h"
 #include "tracking/StationaryState.h"
 
 namespace {
@@ -64,12 +64,7 @@ Play play() {
   rt.installSystem<StepClock<0>>(&before);
   wreckroom::installSystems(rt);
   rt.installSystem<StepClock<1>>(&after);
-  rt.sceneData().buildFromText(R"([
-      {"name": "Controller", "components": [{"type": "UIManger", "startZone": "StartZone"}]},
-      {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
-        {"name": "Countdown", "tag": "CountDownCarDetected", "components": [{"type": "Text"}]},
-        {"name": "ScoreText", "tag": "UI", "components": [{"type": "Text"}]}]}])",
-                               nullptr, "game screen");
+  testsupport::buildGameScreen(rt);
   rt.instantiate(rt.templateNamed(kLevel));
   auto& store = rt.assets().load<wreckroom::SoGameStateManager>(wreckroom::kGameStateManagerAsset);
   engine::SceneObject* zone = rt.findWithTag("Startposition");
