@@ -140,8 +140,7 @@ struct PlayedLevel {
   int stars = 0;
 };
 
-// Scripted pushes, each hitting one obstacle to spare: a house on the easy and hard levels, a
-// house on the medium level's far side.
+// Scripted pushes: each level's zombies, and one house on the way, an obstacle to spare.
 const PlayedLevel kLevel01{
     "Level01", {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {50, 0, -2}}, {"", {60, 0, -2}}}}, 2};
 const PlayedLevel kLevel02{
@@ -241,9 +240,9 @@ TEST_P(PushOnShippedLevel, PushesFromTheStartZonesWinWithTheStarsOfTheTable) {
     SCOPED_TRACE("push " + std::to_string(push + 1));
     const bool last = push + 1 == play.pushes.size();
     engine::SceneObject& car = carOnTheStartZone();
-    const engine::Vec3 startedAt = car.transform().position();
     drive(car, play.pushes[push]);
     EXPECT_EQ(state(), GameState::round);
+    const engine::Vec3 restsAt = car.transform().position();
     restAndEndTheRound(car);
     if (last) break;
     EXPECT_EQ(state(), GameState::PutCarInPosition);  // zombies are left
@@ -251,7 +250,7 @@ TEST_P(PushOnShippedLevel, PushesFromTheStartZonesWinWithTheStarsOfTheTable) {
     // The next push starts where this one came to rest.
     const auto zones = rt.findAllWithTag("Startposition");
     ASSERT_EQ(zones.size(), 1u);
-    EXPECT_GT(engine::distance(zones[0]->transform().position(), startedAt), 20);
+    EXPECT_LT(engine::distance(zones[0]->transform().position(), restsAt), 1e-3f);
   }
   EXPECT_EQ(state(), GameState::GameWin);
   EXPECT_EQ(win.CountTargetList(), 0);
