@@ -1,5 +1,6 @@
-// wreckroom: with no subcommand, the headless walk-through of the game flow; subcommands for
-// the tools that other parts of the game bring.
+// wreckroom: with no subcommand, the game (in a window where there is a display, else the
+// headless walk-through of the game flow); subcommands for the tools that other parts of the
+// game bring.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -10,14 +11,31 @@
 #include <string>
 
 #include "app/WalkThrough.h"
+#include "app/WindowedGame.h"
 #include "app/commands/detect_command.h"
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/window/GameWindow.h"
 
 namespace {
+
+// The main job, the one place that chooses how the game is played: in a window where there is a
+// display, headless without one.
+int playTheGame(const std::filesystem::path& assetsDir, const std::filesystem::path& dataDir,
+                services::ServiceSettings settings) {
+  if (window::displayNamed()) {
+    try {
+      return wreckroom::playInWindow({.assetsDir = assetsDir, .persistentDataDir = dataDir, .services = settings});
+    } catch (const window::WindowUnavailable& e) {
+      std::cerr << "wreckroom: " << e.what() << "; playing without a window\n";
+    }
+  }
+  return wreckroom::printWalkThrough(
+      {.assetsDir = assetsDir, .persistentDataDir = dataDir, .services = std::move(settings)}, std::cout, std::cerr);
+}
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{"wreckroom: wreck a diorama with a toy car"};
@@ -69,9 +87,7 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();
   }
-  return wreckroom::printWalkThrough(
-      {.assetsDir = assetsDir, .persistentDataDir = persistentDataDir(), .services = std::move(settings)}, std::cout,
-      std::cerr);
+  return playTheGame(assetsDir, persistentDataDir(), std::move(settings));
 }
 
 // Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.
