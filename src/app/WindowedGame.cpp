@@ -158,7 +158,9 @@ window::GameWindow& WindowedGame::window() { return m_parts->window; }
 
 int playInWindow(const WindowedGameOptions& options) {
   WindowedGame game(options);
-  game.runtime().log().setEcho([](const std::string& line) { std::cout << line << '\n' << std::flush; });
+  engine::Log& log = game.runtime().log();
+  for (const std::string& line : log.lines()) std::cout << line << '\n';  // the start's, a missing sound device
+  log.setEcho([](const std::string& line) { std::cout << line << '\n' << std::flush; });
   // Frames take the wall clock's time, but no more than a fifteenth of a second: a slow frame
   // slows the game down rather than letting the car jump.
   using Clock = std::chrono::steady_clock;

@@ -20,8 +20,8 @@
 #include "core/SoGameStateManager.h"
 #include "placement/MakeAppearOnPlane.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DisplayMapping.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Png.h"
 #include "platform/ui/Ui.h"
 #include "support/TempDir.h"
 #include "ui/LevelSelectionButtons.h"
@@ -88,6 +88,24 @@ int changedPixels(const render::Texture2D& a, const render::Texture2D& b, ui::Re
   return changed;
 }
 
+struct Colours {
+  std::size_t distinct = 0;
+  double mean[3] = {0, 0, 0};
+};
+
+Colours coloursOf(const render::Texture2D& picture) {
+  Colours c;
+  std::set<std::uint32_t> seen;
+  const std::span<const std::uint8_t> bytes = picture.rawTextureData();
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    seen.insert(static_cast<std::uint32_t>(bytes[i]) << 16 | static_cast<std::uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2]);
+    for (std::size_t k = 0; k < 3; ++k) c.mean[k] += bytes[i + k];
+  }
+  for (double& m : c.mean) m /= static_cast<double>(bytes.size() / 4);
+  c.distinct = seen.size();
+  return c;
+}
+
 // Plays the window with SDL's own events, as the mouse and the keyboard make them.
 class WindowedGameTest : public ::testing::Test {
  protected:
@@ -112,8 +130,6 @@ class WindowedGameTest : public ::testing::Test {
   Picture screenshot() {
     Picture picture;
     game->frame(kFrame, &picture);
-    static int n = 0;
-    render::savePng(*picture, "/tmp/wshot" + std::to_string(n++) + ".png");
     return picture;
   }
 
@@ -147,6 +163,15 @@ class WindowedGameTest : public ::testing::Test {
     e.type = SDL_KEYUP;
     SDL_PushEvent(&e);
     frame();
+  }
+  // Many colours, about as the room's own camera picture has them.
+  void expectTheRoomsPicture(const render::Texture2D& picture) {
+    const Colours seen = coloursOf(picture);
+    EXPECT_GT(seen.distinct, 500u);
+    render::Texture2D room(640, 480);
+    ASSERT_TRUE(game->room().drawCameraImage(game->room().cameraPose(), room.rawTextureData()));
+    const Colours roomColours = coloursOf(room);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen.mean[k], roomColours.mean[k], 25) << "channel " << k;
   }
   void closeTutorial() {
     if (rt().find("BTN_CloseTutorial")) click("BTN_CloseTutorial");
@@ -213,24 +238,63 @@ TEST_F(WindowedGameTest, TheMousePlaysToALockedLevelThatTheWindowShowsOverTheRoo
 
   // The camera picture alone: the room's colours, not one flat colour.
   for (render::MeshRenderer* m : rt().findObjectsOfType<render::MeshRenderer>()) m->setEnabled(false);
-  const Picture background = screenshot();
-  std::set<std::uint32_t> colours;
-  double mean[3] = {0, 0, 0};
-  for (int y = 0; y < background->height(); ++y)
-    for (int x = 0; x < background->width(); ++x) {
-      const render::Color32 c = pixelAt(*background, x, y);
-      colours.insert(static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b);
-      mean[0] += c.r, mean[1] += c.g, mean[2] += c.b;
-    }
-  EXPECT_GT(colours.size(), 500u);
-  // Its colours are the room's: about those of the camera's own picture of it.
-  std::vector<std::uint8_t> room(640 * 480 * 4);
-  ASSERT_TRUE(game->room().drawCameraImage(game->room().cameraPose(), room));
-  double roomMean[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < room.size(); i += 4)
-    for (int k = 0; k < 3; ++k) roomMean[k] += room[i + static_cast<std::size_t>(k)];
-  for (int k = 0; k < 3; ++k)
-    EXPECT_NEAR(mean[k] / (450.0 * 975.0), roomMean[k] / (640.0 * 480.0), 25) << "channel " << k;
+  expectTheRoomsPicture(*screenshot());
+}
+
+TEST_F(WindowedGameTest, TurnsToLandscapeWithTheWindowAndTheMouseFlicksTheCarAndEscapeQuits) {
+  frames(0.2f);
+  click("BTN_Play");
+  ASSERT_EQ(state(), GameState::ScanPlane);
+  frames(0.5f);
+
+  SDL_SetWindowSize(SDL_GetWindowFromID(1), 975, 450);
+  frames(0.2f);
+  EXPECT_EQ(rt().screen().width, 975);
+  EXPECT_EQ(rt().screen().height, 450);
+  EXPECT_EQ(rt().screen().orientation, engine::ScreenOrientation::LandscapeRight);
+  // The camera picture fills the turned screen (the scenes' UI is laid out for portrait).
+  const std::vector<ui::Canvas*> canvases = rt().findObjectsOfType<ui::Canvas>();
+  for (ui::Canvas* c : canvases) c->object().setActive(false);
+  const Picture landscape = screenshot();
+  for (ui::Canvas* c : canvases) c->object().setActive(true);
+  ASSERT_EQ(landscape->width(), 975);
+  expectTheRoomsPicture(*landscape);
+
+  // Press on the car where the window shows it, drag away from the camera, let go.
+  sim::Room& room = game->room();
+  const sim::CarView car = room.carView(room.cameraPose(), room.cameraIntrinsics());
+  ASSERT_TRUE(car.box) << "the car is not in view";
+  const render::DisplayMapping mapping(640, 480, 975, 450, engine::ScreenOrientation::LandscapeRight);
+  const engine::Vec2 onCar = mapping.cameraToScreen(
+      {(car.box->left + car.box->right) / 2, 480 - (car.box->top + car.box->bottom) / 2});
+  const sim::Pose before = room.carPose();
+  const auto distanceFromPhone = [&](const sim::Pose& p) {
+    const engine::Vec3 d = p.position - room.cameraPose().position;
+    return std::sqrt(d.x * d.x + d.z * d.z);
+  };
+  pushButton(SDL_MOUSEBUTTONDOWN, onCar);
+  frame();
+  for (int i = 1; i <= 5; ++i) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = static_cast<int>(onCar.x);
+    move.motion.y = windowHeight() - 1 - static_cast<int>(onCar.y) - 12 * i;
+    SDL_PushEvent(&move);
+    frame();
+  }
+  pushButton(SDL_MOUSEBUTTONUP, {onCar.x, onCar.y + 60});
+  frames(1.0f);
+  const float travelled = std::hypot(room.carPose().position.x - before.position.x,
+                                     room.carPose().position.z - before.position.z);
+  EXPECT_GT(travelled, 0.1f);
+  EXPECT_GT(distanceFromPhone(room.carPose()), distanceFromPhone(before) + 0.05f);
+
+  // Escape, the back key, ends the game.
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&escape);
+  EXPECT_FALSE(game->frame(kFrame));
 }
 
 }  // namespace
