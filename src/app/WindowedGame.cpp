@@ -79,8 +79,7 @@ struct WindowedGame::Parts {
   engine::Vec2 sensorPixel(engine::Vec2 screenPoint) {
     const sim::CameraIntrinsics& camera = room->cameraIntrinsics();
     const engine::Screen& screen = runtime.screen();
-    const render::DisplayMapping mapping(camera.width, camera.height, screen.width, screen.height,
-                                         screen.orientation);
+    const render::DisplayMapping mapping(camera.width, camera.height, screen.width, screen.height, screen.orientation);
     const engine::Vec2 picture = mapping.screenToCamera(screenPoint);
     return {picture.x, static_cast<float>(camera.height) - picture.y};
   }
@@ -115,8 +114,12 @@ struct WindowedGame::Parts {
     engine::Input& input = runtime.input();
     const engine::Vec2 at = window::screenPoint(e.position, window.height());
     switch (e.kind) {
-      case Kind::PointerDown: finger.press(at, carUnder(at), input); break;
-      case Kind::PointerMove: finger.move(at, input); break;
+      case Kind::PointerDown:
+        finger.press(at, carUnder(at), input);
+        break;
+      case Kind::PointerMove:
+        finger.move(at, input);
+        break;
       case Kind::PointerUp:
         if (const auto flick = finger.release(at, input)) throwCar(*flick);
         break;
@@ -128,8 +131,12 @@ struct WindowedGame::Parts {
         hand.setKey(e.key, false);
         input.releaseKey(e.key);
         break;
-      case Kind::Resized: fitScreen(); break;
-      case Kind::Closed: closed = true; break;
+      case Kind::Resized:
+        fitScreen();
+        break;
+      case Kind::Closed:
+        closed = true;
+        break;
     }
   }
 };

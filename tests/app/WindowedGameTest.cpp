@@ -69,8 +69,8 @@ using Picture = std::unique_ptr<render::Texture2D>;
 
 render::Color32 pixelAt(const render::Texture2D& picture, int x, int y) {
   const std::span<const std::uint8_t> bytes = picture.rawTextureData();
-  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) +
-                          static_cast<std::size_t>(x)) * 4;
+  const std::size_t at =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) + static_cast<std::size_t>(x)) * 4;
   return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
 }
 
@@ -98,7 +98,8 @@ Colours coloursOf(const render::Texture2D& picture) {
   std::set<std::uint32_t> seen;
   const std::span<const std::uint8_t> bytes = picture.rawTextureData();
   for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    seen.insert(static_cast<std::uint32_t>(bytes[i]) << 16 | static_cast<std::uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2]);
+    seen.insert(static_cast<std::uint32_t>(bytes[i]) << 16 | static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
+                bytes[i + 2]);
     for (std::size_t k = 0; k < 3; ++k) c.mean[k] += bytes[i + k];
   }
   for (double& m : c.mean) m /= static_cast<double>(bytes.size() / 4);
@@ -227,7 +228,8 @@ TEST_F(WindowedGameTest, TheMousePlaysToALockedLevelThatTheWindowShowsOverTheRoo
     if (c->enabled()) canvases.push_back(c);
   for (ui::Canvas* c : canvases) c->setEnabled(false);
   const Picture withLevel = screenshot();
-  engine::SceneObject* level = rt().find("AR Session Origin")->getComponent<MakeAppearOnPlane>()->spawnedObject.getOrNull();
+  engine::SceneObject* level =
+      rt().find("AR Session Origin")->getComponent<MakeAppearOnPlane>()->spawnedObject.getOrNull();
   ASSERT_TRUE(level);
   const engine::Vec3 origin = render::Camera::main(rt())->worldToScreenPoint(level->transform().position());
   level->setActive(false);
@@ -265,8 +267,8 @@ TEST_F(WindowedGameTest, TurnsToLandscapeWithTheWindowAndTheMouseFlicksTheCarAnd
   const sim::CarView car = room.carView(room.cameraPose(), room.cameraIntrinsics());
   ASSERT_TRUE(car.box) << "the car is not in view";
   const render::DisplayMapping mapping(640, 480, 975, 450, engine::ScreenOrientation::LandscapeRight);
-  const engine::Vec2 onCar = mapping.cameraToScreen(
-      {(car.box->left + car.box->right) / 2, 480 - (car.box->top + car.box->bottom) / 2});
+  const engine::Vec2 onCar =
+      mapping.cameraToScreen({(car.box->left + car.box->right) / 2, 480 - (car.box->top + car.box->bottom) / 2});
   const sim::Pose before = room.carPose();
   const auto distanceFromPhone = [&](const sim::Pose& p) {
     const engine::Vec3 d = p.position - room.cameraPose().position;
@@ -284,8 +286,8 @@ TEST_F(WindowedGameTest, TurnsToLandscapeWithTheWindowAndTheMouseFlicksTheCarAnd
   }
   pushButton(SDL_MOUSEBUTTONUP, {onCar.x, onCar.y + 60});
   frames(1.0f);
-  const float travelled = std::hypot(room.carPose().position.x - before.position.x,
-                                     room.carPose().position.z - before.position.z);
+  const float travelled =
+      std::hypot(room.carPose().position.x - before.position.x, room.carPose().position.z - before.position.z);
   EXPECT_GT(travelled, 0.1f);
   EXPECT_GT(distanceFromPhone(room.carPose()), distanceFromPhone(before) + 0.05f);
 

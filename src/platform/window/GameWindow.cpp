@@ -20,26 +20,44 @@ bool named(const char* variable) {
 
 std::optional<engine::Key> keyOf(SDL_Keycode code) {
   switch (code) {
-    case SDLK_SPACE: return engine::Key::Space;
-    case SDLK_ESCAPE: return engine::Key::Escape;
-    case SDLK_RETURN: return engine::Key::Return;
-    case SDLK_LEFT: return engine::Key::Left;
-    case SDLK_RIGHT: return engine::Key::Right;
-    case SDLK_UP: return engine::Key::Up;
-    case SDLK_DOWN: return engine::Key::Down;
-    case SDLK_w: return engine::Key::W;
-    case SDLK_a: return engine::Key::A;
-    case SDLK_s: return engine::Key::S;
-    case SDLK_d: return engine::Key::D;
-    case SDLK_q: return engine::Key::Q;
-    case SDLK_e: return engine::Key::E;
-    case SDLK_r: return engine::Key::R;
-    case SDLK_f: return engine::Key::F;
+    case SDLK_SPACE:
+      return engine::Key::Space;
+    case SDLK_ESCAPE:
+      return engine::Key::Escape;
+    case SDLK_RETURN:
+      return engine::Key::Return;
+    case SDLK_LEFT:
+      return engine::Key::Left;
+    case SDLK_RIGHT:
+      return engine::Key::Right;
+    case SDLK_UP:
+      return engine::Key::Up;
+    case SDLK_DOWN:
+      return engine::Key::Down;
+    case SDLK_w:
+      return engine::Key::W;
+    case SDLK_a:
+      return engine::Key::A;
+    case SDLK_s:
+      return engine::Key::S;
+    case SDLK_d:
+      return engine::Key::D;
+    case SDLK_q:
+      return engine::Key::Q;
+    case SDLK_e:
+      return engine::Key::E;
+    case SDLK_r:
+      return engine::Key::R;
+    case SDLK_f:
+      return engine::Key::F;
     case SDLK_PLUS:
-    case SDLK_KP_PLUS: return engine::Key::Plus;
+    case SDLK_KP_PLUS:
+      return engine::Key::Plus;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: return engine::Key::Minus;
-    default: return std::nullopt;
+    case SDLK_KP_MINUS:
+      return engine::Key::Minus;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -106,16 +124,18 @@ std::vector<WindowEvent> GameWindow::pollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: events.push_back({WindowEvent::Kind::Closed, {}, {}}); break;
+      case SDL_QUIT:
+        events.push_back({WindowEvent::Kind::Closed, {}, {}});
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.push_back({WindowEvent::Kind::Resized, {}, {}});
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) break;
-        events.push_back(
-            {e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::PointerDown : WindowEvent::Kind::PointerUp,
-             pixelCentre(e.button.x, e.button.y), {}});
+        events.push_back({e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::PointerDown : WindowEvent::Kind::PointerUp,
+                          pixelCentre(e.button.x, e.button.y),
+                          {}});
         break;
       case SDL_MOUSEMOTION:
         events.push_back({WindowEvent::Kind::PointerMove, pixelCentre(e.motion.x, e.motion.y), {}});
@@ -127,7 +147,8 @@ std::vector<WindowEvent> GameWindow::pollEvents() {
           events.push_back({e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp, {}, *key});
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return events;

@@ -74,7 +74,8 @@ TEST(Hand, WalksWhereThePhoneLooksAndKeepsWithinReach) {
   EXPECT_EQ(hand.position().y, Hand::kLowest);
   EXPECT_EQ(hand.tilt(), -Hand::kSteepest);
   // Held in landscape the camera looks the same way, turned about its axis.
-  const sim::Pose portrait = hand.sensorPose(sim::Hold::Portrait), landscape = hand.sensorPose(sim::Hold::LandscapeRight);
+  const sim::Pose portrait = hand.sensorPose(sim::Hold::Portrait),
+                  landscape = hand.sensorPose(sim::Hold::LandscapeRight);
   expectNear(landscape.forward(), portrait.forward(), 1e-4f);
   EXPECT_LT(std::abs(landscape.up().x * portrait.up().x + landscape.up().y * portrait.up().y +
                      landscape.up().z * portrait.up().z),
