@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "app/AllComponents.h"
 #include "platform/ar/Ar.h"
@@ -168,14 +169,17 @@ int playInWindow(const WindowedGameOptions& options) {
   engine::Log& log = game.runtime().log();
   for (const std::string& line : log.lines()) std::cout << line << '\n';  // the start's, a missing sound device
   log.setEcho([](const std::string& line) { std::cout << line << '\n' << std::flush; });
-  // Frames take the wall clock's time, but no more than a fifteenth of a second: a slow frame
-  // slows the game down rather than letting the car jump.
+  // Frames take the wall clock's time, at most 60 a second (without vertical sync the loop would
+  // spin), but no more than a fifteenth of a second each: a slow frame slows the game down rather
+  // than letting the car jump.
   using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::duration<double> kShortest(1.0 / 60.0);
   Clock::time_point last = Clock::now();
-  float frameTime = 1.0f / 30.0f;
+  float frameTime = static_cast<float>(kShortest.count());
   while (game.frame(frameTime)) {
+    std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(kShortest));
     const Clock::time_point now = Clock::now();
-    frameTime = std::clamp(std::chrono::duration<float>(now - last).count(), 1.0f / 240.0f, 1.0f / 15.0f);
+    frameTime = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 15.0f);
     last = now;
   }
   return 0;
