@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,15 +32,23 @@ namespace {
 
 constexpr float kFrame = 1.0f / 30.0f;
 
-// Xvfb on a display number it picks itself, named in DISPLAY for this process's windows.
+// Xvfb on a display number it picks itself, named in DISPLAY for this process's windows (one
+// for the whole process). It ends with the process.
 class VirtualDisplay {
  public:
+  static void start() { static const VirtualDisplay display; }
+
+ private:
   VirtualDisplay() {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("no pipe");
     m_pid = fork();
     if (m_pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
@@ -61,7 +70,6 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
- private:
   pid_t m_pid = -1;
 };
 
@@ -111,6 +119,7 @@ Colours coloursOf(const render::Texture2D& picture) {
 class WindowedGameTest : public ::testing::Test {
  protected:
   WindowedGameTest() {
+    VirtualDisplay::start();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     game = std::make_unique<WindowedGame>(
         WindowedGameOptions{.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = scratch / "data"});
@@ -180,7 +189,6 @@ class WindowedGameTest : public ::testing::Test {
   }
 
   testsupport::TempDir scratch;
-  VirtualDisplay display;
   std::unique_ptr<WindowedGame> game;
 };
 
@@ -249,7 +257,7 @@ TEST_F(WindowedGameTest, TurnsToLandscapeWithTheWindowAndTheMouseFlicksTheCarAnd
   ASSERT_EQ(state(), GameState::ScanPlane);
   frames(0.5f);
 
-  SDL_SetWindowSize(SDL_GetWindowFromID(1), 975, 450);
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 975, 450);
   frames(0.2f);
   EXPECT_EQ(rt().screen().width, 975);
   EXPECT_EQ(rt().screen().height, 450);

@@ -99,6 +99,8 @@ GameWindow::~GameWindow() {
   SDL_GL_DeleteContext(m_context);
   SDL_DestroyWindow(m_window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last one out lets SDL free what it keeps for every subsystem (its D-Bus connection).
+  if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 void GameWindow::makeCurrent() {
