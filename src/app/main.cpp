@@ -16,6 +16,7 @@
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
+#include "app/commands/track_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/window/GameWindow.h"
@@ -77,6 +78,8 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerTrackCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
