@@ -25,6 +25,8 @@ namespace {
 
 // A press this near the car's outline in the picture picks it up (camera pixels).
 constexpr float kCarGrip = 12;
+// How near the hand may bring the phone to a wall (metres).
+constexpr float kWallDistance = 0.1f;
 
 }  // namespace
 
@@ -50,6 +52,8 @@ struct WindowedGame::Parts {
         room(sim::Room::load(o.assetsDir, o.room, o.seed)),
         runtime(engine::RuntimeOptions{.assetsDir = o.assetsDir, .persistentDataDir = o.persistentDataDir}),
         hand(room->defaultPhonePose()) {
+    const sim::FloorDescription& floor = room->description().floor;
+    hand.keepWithin(floor.width / 2 - kWallDistance, floor.depth / 2 - kWallDistance);
     registerAllComponents();
     installSystems(runtime, o.services);
     try {

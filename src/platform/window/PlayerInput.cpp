@@ -23,6 +23,11 @@ Hand::Hand(const sim::Pose& sensorPose) : m_position(sensorPose.position) {
   m_tilt = std::clamp(std::asin(std::clamp(f.y, -1.0f, 1.0f)) * kDegrees, -kSteepest, kSteepest);
 }
 
+void Hand::keepWithin(float halfWidth, float halfDepth) {
+  m_halfWidth = halfWidth;
+  m_halfDepth = halfDepth;
+}
+
 void Hand::setKey(engine::Key key, bool held) {
   if (held) {
     m_keys |= bitOf(key);
@@ -44,7 +49,9 @@ void Hand::update(float seconds) {
   const float step = kMoveSpeed * seconds;
   m_position = m_position + ahead * (axis(engine::Key::S, engine::Key::W) * step) +
                right * (axis(engine::Key::A, engine::Key::D) * step);
+  m_position.x = std::clamp(m_position.x, -m_halfWidth, m_halfWidth);
   m_position.y = std::clamp(m_position.y + axis(engine::Key::Q, engine::Key::E) * step, kLowest, kHighest);
+  m_position.z = std::clamp(m_position.z, -m_halfDepth, m_halfDepth);
 }
 
 sim::Pose Hand::sensorPose(sim::Hold hold) const {

@@ -2,6 +2,7 @@
 // What the player's hands do in the windowed game: one holds the phone (keys move and turn it),
 // the other is the finger on the screen (the left mouse button), which also flicks the real toy
 // car: a press on the car, a drag and a release throw it along the drag.
+#include <limits>
 #include <optional>
 
 #include "platform/engine/Input.h"
@@ -29,6 +30,8 @@ class Hand {
   // Holding the phone's camera at `sensorPose`.
   explicit Hand(const sim::Pose& sensorPose);
 
+  // Keeps the phone within |x| <= halfWidth and |z| <= halfDepth: inside the room's walls.
+  void keepWithin(float halfWidth, float halfDepth);
   void setKey(engine::Key key, bool held);
   // Moves and turns by the keys held for `seconds`.
   void update(float seconds);
@@ -44,6 +47,7 @@ class Hand {
 
   engine::Vec3 m_position;
   float m_heading = 0, m_tilt = 0;
+  float m_halfWidth = std::numeric_limits<float>::infinity(), m_halfDepth = m_halfWidth;
   unsigned m_keys = 0;  // a bit per engine::Key
 };
 

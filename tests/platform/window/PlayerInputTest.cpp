@@ -61,16 +61,19 @@ TEST(Hand, EachKeyMovesOrTurnsThePhoneAsThePlayerExpects) {
 
 TEST(Hand, WalksWhereThePhoneLooksAndKeepsWithinReach) {
   Hand hand(sim::lookAt({0, 0.3f, 0}, {0, 0, 1}));
+  hand.keepWithin(2, 1);
   hand.setKey(Key::Right, true);
   hand.update(1.5f);  // turned to +X
   hand.setKey(Key::Right, false);
   hand.setKey(Key::W, true);
   hand.setKey(Key::Q, true);
   hand.setKey(Key::Down, true);
-  hand.update(5);
+  hand.update(3);
   // Forward is along the heading on the floor, never into it, however far the phone tilts.
-  EXPECT_NEAR(hand.position().x, 5 * Hand::kMoveSpeed, 1e-3);
+  EXPECT_NEAR(hand.position().x, 3 * Hand::kMoveSpeed, 1e-3);
   EXPECT_NEAR(hand.position().z, 0, 1e-3);
+  hand.update(3);  // and no further than the walls
+  EXPECT_EQ(hand.position().x, 2);
   EXPECT_EQ(hand.position().y, Hand::kLowest);
   EXPECT_EQ(hand.tilt(), -Hand::kSteepest);
   // Held in landscape the camera looks the same way, turned about its axis.
