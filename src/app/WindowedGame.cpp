@@ -28,9 +28,10 @@ constexpr float kCarGrip = 12;
 // How near the hand may bring the phone to a wall (metres).
 constexpr float kWallDistance = 0.1f;
 
-}  // namespace
-
+// How fast the car leaves for a drag of `metres` across the floor (metres a second).
 float flickSpeed(float metres) { return std::clamp(4.0f * metres, 0.2f, 3.0f); }
+
+}  // namespace
 
 // Declared in the order they are needed: the context first, the runtime (whose components hold
 // GL objects and whose AR update reads the room) last, so that it goes first.

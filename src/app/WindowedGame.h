@@ -25,9 +25,6 @@ struct WindowedGameOptions {
   int width = 450, height = 975;     // the window's pixels at the start
 };
 
-// How fast the car leaves for a drag of `metres` across the floor (metres a second).
-float flickSpeed(float metres);
-
 class WindowedGame {
  public:
   // Opens the window on the main menu; throws window::WindowUnavailable when it cannot.
