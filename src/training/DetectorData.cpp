@@ -114,6 +114,20 @@ std::string orientationName(engine::ScreenOrientation orientation) {
   return "unknown";
 }
 
+ConversionTurn conversionTurn(engine::ScreenOrientation orientation) {
+  switch (orientation) {
+    case engine::ScreenOrientation::Portrait:
+      return {90, false, false};
+    case engine::ScreenOrientation::PortraitUpsideDown:
+      return {90, true, true};
+    case engine::ScreenOrientation::LandscapeLeft:
+      return {0, true, true};
+    case engine::ScreenOrientation::LandscapeRight:
+      break;
+  }
+  return {0, false, false};
+}
+
 View View::forOrientation(engine::ScreenOrientation orientation) {
   // The picture's top edge faces the screen's right in portrait; landscape right shows it as it is.
   switch (orientation) {

@@ -52,6 +52,13 @@ std::vector<TruthFrame> readDataSet(const std::filesystem::path& folder);
 std::optional<engine::ScreenOrientation> orientationNamed(const std::string& name);
 std::string orientationName(engine::ScreenOrientation orientation);
 
+// The turn and mirror the game's detector asks the conversion for in each screen orientation.
+struct ConversionTurn {
+  float rotationDegree = 0;
+  bool flipX = false, flipY = false;
+};
+ConversionTurn conversionTurn(engine::ScreenOrientation orientation);
+
 // camera = linear * model + offset, both in parts of the picture's side, origin top-left.
 class View {
  public:

@@ -19,8 +19,10 @@ namespace {
 namespace F = torch::nn::functional;
 using modelwriter::SsdDescription;
 
-// The writer's SAME padding: a stride-2 layer pads the extra row and column after, not before.
+// The writer's SAME padding. A stride-1 layer pads evenly (the convolution does that itself); a
+// stride-2 layer pads the extra row and column after, not before.
 torch::Tensor padSame(const torch::Tensor& x, int kernel, int stride) {
+  if (stride == 1) return x;
   const auto pads = [&](std::int64_t in) {
     const std::int64_t out = (in + stride - 1) / stride;
     const std::int64_t total = std::max<std::int64_t>((out - 1) * stride + kernel - in, 0);
@@ -29,7 +31,7 @@ torch::Tensor padSame(const torch::Tensor& x, int kernel, int stride) {
   const auto [top, bottom] = pads(x.size(2));
   const auto [left, right] = pads(x.size(3));
   if (top == 0 && bottom == 0 && left == 0 && right == 0) return x;
-  return torch::constant_pad_nd(x, {left, right, top, bottom});
+  return torch::constant_pad_nd(x, {left, right, top, bottom}).contiguous(torch::MemoryFormat::ChannelsLast);
 }
 
 // A convolution with batch norm and ReLU6; exported as one convolution with a bias.
@@ -40,7 +42,11 @@ struct ConvBnImpl : torch::nn::Module {
         depthwise(depthwise),
         conv(register_module(
             "conv", torch::nn::Conv2d(
-                        torch::nn::Conv2dOptions(in, out, kernel).stride(stride).bias(false).groups(depthwise ? in : 1)))),
+                        torch::nn::Conv2dOptions(in, out, kernel)
+                            .stride(stride)
+                            .padding(stride == 1 ? kernel / 2 : 0)
+                            .bias(false)
+                            .groups(depthwise ? in : 1)))),
         norm(register_module("norm", torch::nn::BatchNorm2d(torch::nn::BatchNorm2dOptions(out).momentum(0.03)))) {}
 
   torch::Tensor forward(const torch::Tensor& x) {

@@ -73,7 +73,7 @@ void train(const TrainArgs& args) {
     log << p.step << ',' << p.epoch << ',' << p.loss << ',' << p.boxLoss << ',' << p.classLoss << ',' << p.seconds
         << '\n';
     if (p.step % every == 0 || p.step == p.steps)
-      std::fprintf(stderr, "epoch %d/%d step %d/%d loss %.4f (box %.4f, class %.4f) %.1f s\n", p.epoch, p.epochs,
+      log.flush(), std::fprintf(stderr, "epoch %d/%d step %d/%d loss %.4f (box %.4f, class %.4f) %.1f s\n", p.epoch, p.epochs,
                    p.step, p.steps, p.loss, p.boxLoss, p.classLoss, p.seconds);
   };
   const WeightsByName weights = trainDetector(frames, options);
