@@ -68,13 +68,19 @@ void train(const TrainArgs& args) {
   log << "step,epoch,loss,box_loss,class_loss,seconds\n";
   std::fprintf(stderr, "training on %zu frames, %d steps of %d, %d threads, model %s (%d x %d)\n", frames.size(),
                options.steps, options.batch, options.threads, args.shape.c_str(), shape->inputSize, shape->inputSize);
+  // Progress on standard error: the mean losses since the last line.
   const int every = std::max(1, std::min(perEpoch, 50));
+  double loss = 0, boxLoss = 0, classLoss = 0;
+  int summed = 0;
   options.progress = [&](const TrainingProgress& p) {
     log << p.step << ',' << p.epoch << ',' << p.loss << ',' << p.boxLoss << ',' << p.classLoss << ',' << p.seconds
         << '\n';
-    if (p.step % every == 0 || p.step == p.steps)
-      log.flush(), std::fprintf(stderr, "epoch %d/%d step %d/%d loss %.4f (box %.4f, class %.4f) %.1f s\n", p.epoch, p.epochs,
-                   p.step, p.steps, p.loss, p.boxLoss, p.classLoss, p.seconds);
+    loss += p.loss, boxLoss += p.boxLoss, classLoss += p.classLoss, ++summed;
+    if (p.step % every != 0 && p.step != p.steps) return;
+    log.flush();
+    std::fprintf(stderr, "epoch %d/%d step %d/%d loss %.4f (box %.4f, class %.4f) %.1f s\n", p.epoch, p.epochs, p.step,
+                 p.steps, loss / summed, boxLoss / summed, classLoss / summed, p.seconds);
+    loss = boxLoss = classLoss = 0, summed = 0;
   };
   const WeightsByName weights = trainDetector(frames, options);
   if (!log.flush()) throw std::runtime_error("cannot write " + (out / "training.csv").string());

@@ -73,51 +73,37 @@ float mean(std::vector<float>::const_iterator first, std::vector<float>::const_i
   return std::accumulate(first, last, 0.0f) / static_cast<float>(last - first);
 }
 
-class TrainedTinyModel : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir = new testsupport::TempDir;
-    training::writeSyntheticSet(*dir / "set", {.frames = 32, .seed = 4, .width = 160, .height = 120});
-    const std::string command = std::string(WR_TRAIN_DETECTOR_COMMAND) +
-                                " train --shape tiny --steps 150 --batch 8 --threads 2 --seed 3 --no-augment"
-                                " --learning-rate 1e-2 --calibration-frames 8 --out " +
-                                (*dir / "out").string() + " " + (*dir / "set").string() + " > " +
-                                (*dir / "output.txt").string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  static void TearDownTestSuite() { delete dir; }
-
-  void SetUp() override { ASSERT_EQ(exitCode, 0) << text(*dir / "output.txt"); }
-
-  static fs::path model() { return *dir / "out" / "blue_toy_car.tflite"; }
-
-  static testsupport::TempDir* dir;
-  static int exitCode;
-};
-
-testsupport::TempDir* TrainedTinyModel::dir = nullptr;
-int TrainedTinyModel::exitCode = -1;
-
-TEST_F(TrainedTinyModel, LossFallsAndProgressIsShown) {
-  const std::vector<float> l = losses(*dir / "out" / "training.csv");
-  ASSERT_EQ(l.size(), 150u);
-  EXPECT_LT(mean(l.end() - 10, l.end()), 0.6f * mean(l.begin(), l.begin() + 10));
-  const std::string output = text(*dir / "output.txt");
-  EXPECT_NE(output.find("step 150/150 loss"), std::string::npos) << output;
-  // The calibration pictures are gone; the float model stays beside the quantised one.
-  EXPECT_FALSE(fs::exists(*dir / "out" / "calibration"));
-  EXPECT_TRUE(fs::exists(*dir / "out" / "blue_toy_car.float.tflite"));
+// The trainer's exit code; what it prints goes to DIR/output.txt, its files to DIR/out.
+int trainTinyModel(const testsupport::TempDir& dir) {
+  training::writeSyntheticSet(dir / "set", {.frames = 32, .seed = 4, .width = 160, .height = 120});
+  const std::string command = std::string(WR_TRAIN_DETECTOR_COMMAND) +
+                              " train --shape tiny --steps 150 --batch 8 --threads 2 --seed 3 --no-augment"
+                              " --learning-rate 1e-2 --calibration-frames 8 --out " +
+                              (dir / "out").string() + " " + (dir / "set").string() + " > " +
+                              (dir / "output.txt").string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(TrainedTinyModel, LabelMapNamesTheCarAsClassZero) {
-  const std::string labels = text(*dir / "out" / "blue_toy_car_labels.txt");
+void expectLossFellAndProgressShown(const testsupport::TempDir& dir) {
+  const std::vector<float> l = losses(dir / "out" / "training.csv");
+  ASSERT_EQ(l.size(), 150u);
+  EXPECT_LT(mean(l.end() - 10, l.end()), 0.6f * mean(l.begin(), l.begin() + 10));
+  const std::string output = text(dir / "output.txt");
+  EXPECT_NE(output.find("step 150/150 loss"), std::string::npos) << output;
+  // The calibration pictures are gone; the float model stays beside the quantised one.
+  EXPECT_FALSE(fs::exists(dir / "out" / "calibration"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "blue_toy_car.float.tflite"));
+}
+
+void expectLabelMapNamesTheCarAsClassZero(const testsupport::TempDir& dir) {
+  const std::string labels = text(dir / "out" / "blue_toy_car_labels.txt");
   EXPECT_EQ(labels, "BlueToyCar\n");
   EXPECT_EQ(wreckroom::labelName(wreckroom::splitLabelMap(labels), 0), "BlueToyCar");
 }
 
-TEST_F(TrainedTinyModel, ReadsBackInTheRunnerAndAgreesWithTheReference) {
-  const std::vector<training::TruthFrame> frames = training::readDataSet(*dir / "set");
+void expectModelReadsBackInTheRunnerAndAgreesWithTheReference(const testsupport::TempDir& dir) {
+  const std::vector<training::TruthFrame> frames = training::readDataSet(dir / "set");
   const auto withCar = std::find_if(frames.begin(), frames.end(), [](const training::TruthFrame& f) {
     return f.carBox && f.carVisible > 0.9f && f.carBox->height() > 20;
   });
@@ -126,8 +112,9 @@ TEST_F(TrainedTinyModel, ReadsBackInTheRunnerAndAgreesWithTheReference) {
 
   // The game's runner: a uint8 input of the model's size and ten results.
   engine::Log log;
-  const engine::Files files(dir->path(), dir->path(), engine::PlatformKind::LinuxPlayer);
-  wreckroom::SSD ssd(files, log, model().string());
+  const engine::Files files(dir.path(), dir.path(), engine::PlatformKind::LinuxPlayer);
+  const fs::path model = dir / "out" / "blue_toy_car.tflite";
+  wreckroom::SSD ssd(files, log, model.string());
   wreckroom::ResizeOptions options = ssd.ResizeOptions();
   EXPECT_EQ(options.width, 64);
   EXPECT_EQ(options.height, 64);
@@ -146,7 +133,7 @@ TEST_F(TrainedTinyModel, ReadsBackInTheRunnerAndAgreesWithTheReference) {
   }
 
   // The same input in the project's runtime and in Arm NN's reference backend.
-  const std::vector<std::uint8_t> file = reference::readFile(model().string());
+  const std::vector<std::uint8_t> file = reference::readFile(model.string());
   reference::CApiModel project(file, 2);
   const reference::ArmnnModel armnn(file);
   ASSERT_EQ(project.inputs().at(0).type, reference::ElementType::UInt8);
@@ -175,6 +162,24 @@ TEST_F(TrainedTinyModel, ReadsBackInTheRunnerAndAgreesWithTheReference) {
   EXPECT_GT(compared, 0) << "a trained model tells some boxes from the rest";
   // And the runner saw the same: its conversion is the trainer's.
   EXPECT_NEAR(ssd.GetResults()[0].score, ourDetections[0].score, 2.5f * step);
+}
+
+// One training run (a few seconds) serves all the checks.
+TEST(Trainer, TinyTrainingLearnsAndItsModelReadsBackEverywhere) {
+  const testsupport::TempDir dir;
+  ASSERT_EQ(trainTinyModel(dir), 0) << text(dir / "output.txt");
+  {
+    SCOPED_TRACE("the loss");
+    expectLossFellAndProgressShown(dir);
+  }
+  {
+    SCOPED_TRACE("the label map");
+    expectLabelMapNamesTheCarAsClassZero(dir);
+  }
+  {
+    SCOPED_TRACE("reading the model back");
+    expectModelReadsBackInTheRunnerAndAgreesWithTheReference(dir);
+  }
 }
 
 }  // namespace
