@@ -154,18 +154,20 @@ int run(const Args& args) {
 
   std::printf("model: %s (%d x %d input), orientation %s unless a frame names its own\n", args.model.c_str(), size,
               size, training::orientationName(args.orientation).c_str());
-  std::printf("frames: %zu; cars at least %.0f %% visible and %.0f px tall: %d; other cars (not scored): %d; "
-              "frames without a car: %d\n",
-              frames.size(), kMinVisible * 100, kMinHeightPixels, cars, smallOrHidden, empty);
+  std::printf(
+      "frames: %zu; cars at least %.0f %% visible and %.0f px tall: %d; other cars (not scored): %d; "
+      "frames without a car: %d\n",
+      frames.size(), kMinVisible * 100, kMinHeightPixels, cars, smallOrHidden, empty);
   std::printf("recall at IoU >= %.1f: %.4f (%d of %d; target >= 0.97)\n", kMatchIoU,
               cars ? static_cast<double>(found) / cars : NAN, found, cars);
   std::printf("frames without a car with a detection >= %.1f: %.2f %% (%d of %d; target <= 2 %%)\n", kScoreThreshold,
               empty ? 100.0 * falseDetections / empty : NAN, falseDetections, empty);
   std::printf("box-centre error, camera pixels: median %.2f (target <= 3), 95th percentile %.2f (target <= 8)\n",
               percentile(centreErrors, 0.5), percentile(centreErrors, 0.95));
-  std::printf("model run, 2 threads: median %.2f ms (target <= 4); writer-made 300 x 300 mobile detector %.2f ms; "
-              "ratio %.2f\n",
-              modelMs, mobileMs, modelMs / mobileMs);
+  std::printf(
+      "model run, 2 threads: median %.2f ms (target <= 4); writer-made 300 x 300 mobile detector %.2f ms; "
+      "ratio %.2f\n",
+      modelMs, mobileMs, modelMs / mobileMs);
   std::printf("the game's runner per frame (conversion and model): median %.2f ms\n", percentile(runnerMs, 0.5));
   return 0;
 }

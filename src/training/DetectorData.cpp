@@ -35,8 +35,7 @@ TruthFrame frameOf(const nlohmann::json& line, const std::filesystem::path& fold
   if (!box.is_null()) {
     if (!box.is_array() || box.size() != 4) throw std::runtime_error("car_box is not [left, top, right, bottom]");
     frame.carBox = Box{box[0].get<float>(), box[1].get<float>(), box[2].get<float>(), box[3].get<float>()};
-    if (!(frame.carBox->width() > 0 && frame.carBox->height() > 0))
-      throw std::runtime_error("car_box has no area");
+    if (!(frame.carBox->width() > 0 && frame.carBox->height() > 0)) throw std::runtime_error("car_box has no area");
   }
   frame.carVisible = frame.carBox ? line.at("car_visible").get<float>() : 0.0f;
   if (const auto named = line.find("orientation"); named != line.end()) {
@@ -144,8 +143,8 @@ View View::forOrientation(engine::ScreenOrientation orientation) {
 }
 
 View View::cropped(const Box& w) const {
-  return {w.width() * m_a, w.width() * m_b, w.height() * m_c, w.height() * m_d, w.left + w.width() * m_e,
-          w.top + w.height() * m_f};
+  return {w.width() * m_a,  w.width() * m_b,          w.height() * m_c,
+          w.height() * m_d, w.left + w.width() * m_e, w.top + w.height() * m_f};
 }
 
 View View::mirrored() const { return {-m_a, m_b, -m_c, m_d, m_a + m_e, m_c + m_f}; }
@@ -199,9 +198,9 @@ engine::ScreenOrientation frameOrientation(const TruthFrame& frame, engine::Scre
 Sample makeSample(const TruthFrame& frame, const render::Texture& picture, int size, const Augmentation& augmentation,
                   std::mt19937& random) {
   std::uniform_int_distribution<int> anyOrientation(1, 4);
-  const engine::ScreenOrientation orientation =
-      augmentation.orientation ? frameOrientation(frame, *augmentation.orientation)
-                               : static_cast<engine::ScreenOrientation>(anyOrientation(random));
+  const engine::ScreenOrientation orientation = augmentation.orientation
+                                                    ? frameOrientation(frame, *augmentation.orientation)
+                                                    : static_cast<engine::ScreenOrientation>(anyOrientation(random));
   View view = View::forOrientation(orientation);
   std::bernoulli_distribution half(0.5), mostly(0.75);
   if (augmentation.enabled) {

@@ -53,9 +53,9 @@ void quantiseInChildProcess(const std::filesystem::path& modelWriter, const std:
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR) throw std::runtime_error("lost the model writer: " + std::string(std::strerror(errno)));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("the model writer could not quantise " + floatModel.string() +
-                             (WIFEXITED(status) ? " (exit code " + std::to_string(WEXITSTATUS(status)) + ")"
-                                                : " (it was killed)"));
+    throw std::runtime_error(
+        "the model writer could not quantise " + floatModel.string() +
+        (WIFEXITED(status) ? " (exit code " + std::to_string(WEXITSTATUS(status)) + ")" : " (it was killed)"));
 }
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {

@@ -85,9 +85,9 @@ class Painter {
       for (int x = 0; x < m_canvas.width(); ++x) {
         const float u = x * ca + y * sa, v = -x * sa + y * ca;
         float pattern = 0;
-        if (kind == 0) pattern = std::fmod(std::abs(v), period) < 2 ? -40 : 8 * std::sin(u / 7 + std::floor(v / period));
-        if (kind == 1)
-          pattern = (std::fmod(std::abs(u), period) < 2 || std::fmod(std::abs(v), period) < 2) ? 50 : 0;
+        if (kind == 0)
+          pattern = std::fmod(std::abs(v), period) < 2 ? -40 : 8 * std::sin(u / 7 + std::floor(v / period));
+        if (kind == 1) pattern = (std::fmod(std::abs(u), period) < 2 || std::fmod(std::abs(v), period) < 2) ? 50 : 0;
         const float light = 1.15f - std::hypot(x - lightX, y - lightY) / fall;
         Colour& c = m_canvas.at(x, y);
         for (std::size_t k = 0; k < 3; ++k) c[k] = (base[k] + pattern + speckle(m_random)) * std::max(light, 0.4f);
@@ -99,7 +99,8 @@ class Painter {
     const bool bluish = chance(0.5);
     const Colour c = bluish ? Colour{uniform(20, 140), uniform(60, 200), uniform(150, 255)}
                             : Colour{uniform(20, 250), uniform(20, 250), uniform(20, 250)};
-    const float cx = uniform(0, w()), cy = uniform(0, h()), rx = uniform(8, 90) * w() / 640, ry = uniform(8, 90) * w() / 640;
+    const float cx = uniform(0, w()), cy = uniform(0, h()), rx = uniform(8, 90) * w() / 640,
+                ry = uniform(8, 90) * w() / 640;
     if (chance(0.5)) {
       m_canvas.paint(
           int(cx - rx), int(cy - ry), int(cx + rx) + 1, int(cy + ry) + 1,
@@ -193,8 +194,9 @@ void writeSyntheticSet(const std::filesystem::path& folder, const SyntheticSetOp
 
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-    nlohmann::json line{{"frame", frame}, {"file", name}, {"depth_file", nullptr}, {"car_box", nullptr},
-                        {"car_visible", 0.0}, {"car_position", nullptr}, {"phone_pose", nullptr}};
+    nlohmann::json line{{"frame", frame},       {"file", name},       {"depth_file", nullptr},
+                        {"car_box", nullptr},   {"car_visible", 0.0}, {"car_position", nullptr},
+                        {"phone_pose", nullptr}};
     if (painter.chance(0.8)) {
       const Box car = painter.car();
       const Box shown = overlap(car, picture);

@@ -40,13 +40,11 @@ struct ConvBnImpl : torch::nn::Module {
       : kernel(kernel),
         stride(stride),
         depthwise(depthwise),
-        conv(register_module(
-            "conv", torch::nn::Conv2d(
-                        torch::nn::Conv2dOptions(in, out, kernel)
-                            .stride(stride)
-                            .padding(stride == 1 ? kernel / 2 : 0)
-                            .bias(false)
-                            .groups(depthwise ? in : 1)))),
+        conv(register_module("conv", torch::nn::Conv2d(torch::nn::Conv2dOptions(in, out, kernel)
+                                                           .stride(stride)
+                                                           .padding(stride == 1 ? kernel / 2 : 0)
+                                                           .bias(false)
+                                                           .groups(depthwise ? in : 1)))),
         norm(register_module("norm", torch::nn::BatchNorm2d(torch::nn::BatchNorm2dOptions(out).momentum(0.03)))) {}
 
   torch::Tensor forward(const torch::Tensor& x) {
@@ -107,7 +105,8 @@ struct DetectorImpl : torch::nn::Module {
     std::vector<int> gridChannels;
     for (std::size_t b = 0; b < d.blocks.size(); ++b) {
       const std::string name = "block" + std::to_string(b);
-      depthwise.push_back(register_module(name + "_depthwise", ConvBn(channels, channels, 3, d.blocks[b].stride, true)));
+      depthwise.push_back(
+          register_module(name + "_depthwise", ConvBn(channels, channels, 3, d.blocks[b].stride, true)));
       pointwise.push_back(register_module(name + "_pointwise", ConvBn(channels, d.blocks[b].channels, 1, 1, false)));
       channels = d.blocks[b].channels;
       if (std::find(d.gridBlocks.begin(), d.gridBlocks.end(), static_cast<int>(b)) != d.gridBlocks.end())
@@ -231,7 +230,9 @@ torch::Tensor iou(const torch::Tensor& boxes, const torch::Tensor& anchors) {
   const torch::Tensor bottom = torch::minimum(b.select(2, 2), a.select(2, 2));
   const torch::Tensor right = torch::minimum(b.select(2, 3), a.select(2, 3));
   const torch::Tensor shared = (bottom - top).clamp_min(0) * (right - left).clamp_min(0);
-  const auto area = [](const torch::Tensor& t) { return (t.select(2, 2) - t.select(2, 0)) * (t.select(2, 3) - t.select(2, 1)); };
+  const auto area = [](const torch::Tensor& t) {
+    return (t.select(2, 2) - t.select(2, 0)) * (t.select(2, 3) - t.select(2, 1));
+  };
   return shared / (area(b) + area(a) - shared).clamp_min(1e-9);
 }
 
@@ -299,8 +300,7 @@ WeightsByName trainDetector(const std::vector<TruthFrame>& frames, const Trainin
       torch::from_blob(const_cast<float*>(anchorValues.data()), {static_cast<std::int64_t>(anchorValues.size() / 4), 4})
           .clone();
 
-  torch::optim::AdamW optimiser(net->parameters(),
-                                torch::optim::AdamWOptions(options.learningRate).weight_decay(1e-4));
+  torch::optim::AdamW optimiser(net->parameters(), torch::optim::AdamWOptions(options.learningRate).weight_decay(1e-4));
   const int batchSize = std::max(1, std::min<int>(options.batch, static_cast<int>(frames.size())));
   const int perEpoch = std::max<int>(1, static_cast<int>(frames.size()) / batchSize);
   const int epochs = (options.steps + perEpoch - 1) / perEpoch;
@@ -328,7 +328,8 @@ WeightsByName trainDetector(const std::vector<TruthFrame>& frames, const Trainin
     const Batch batch = next.get();
     if (step + 1 < options.steps) next = std::async(std::launch::async, batchFor, step + 1);
     for (auto& group : optimiser.param_groups())
-      static_cast<torch::optim::AdamWOptions&>(group.options()).lr(learningRateAt(step, options.steps, options.learningRate));
+      static_cast<torch::optim::AdamWOptions&>(group.options())
+          .lr(learningRateAt(step, options.steps, options.learningRate));
     optimiser.zero_grad();
     const auto [encodings, logits] = net->forward(batch.pictures);
     const Losses losses = multiboxLoss(encodings, logits, batch, anchors);

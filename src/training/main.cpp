@@ -95,9 +95,9 @@ void train(const TrainArgs& args) {
   const fs::path modelFile = out / (args.name + ".tflite");
   writeBytes(floatFile, floatModel);
   const fs::path calibration = out / "calibration";
-  const auto pictures = writeCalibrationPictures(frames, shape->inputSize, args.calibrationFrames,
-                                                 orientation.value_or(engine::ScreenOrientation::Portrait),
-                                                 calibration);
+  const auto pictures =
+      writeCalibrationPictures(frames, shape->inputSize, args.calibrationFrames,
+                               orientation.value_or(engine::ScreenOrientation::Portrait), calibration);
   std::fprintf(stderr, "quantising on %zu pictures\n", pictures.size());
   quantiseInChildProcess(args.modelWriter, floatFile, modelFile, pictures);
   fs::remove_all(calibration);
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   TrainArgs t;
-  CLI::App* trainCommand = app.add_subcommand("train", "Train on data set folders; write NAME.tflite and its label map");
+  CLI::App* trainCommand =
+      app.add_subcommand("train", "Train on data set folders; write NAME.tflite and its label map");
   trainCommand->add_option("DATA", t.dataSets, "Data set folders (truth.jsonl and PNG frames)")->required();
   trainCommand->add_option("--out", t.out, "Output folder")->required();
   trainCommand->add_option("--name", t.name, "Model file name, without .tflite");

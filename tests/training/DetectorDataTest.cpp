@@ -119,11 +119,12 @@ TEST(DetectorData, BoxesFollowTheirPixelsThroughEveryView) {
 
 TEST(DetectorData, ReadsTruthLinesAndNamesTheLineItCannotRead) {
   testsupport::TempDir dir;
-  dir.write("set/truth.jsonl",
-            R"({"frame":0,"file":"a.png","depth_file":"a_depth.png","car_box":[10,20,30,60],"car_visible":0.75,"car_position":[1,0,2],"phone_pose":{}})"
-            "\n\n"
-            R"({"frame":1,"file":"b.png","depth_file":"b_depth.png","car_box":null,"car_visible":0,"car_position":[1,0,2],"phone_pose":{},"orientation":"landscape_left"})"
-            "\n");
+  dir.write(
+      "set/truth.jsonl",
+      R"({"frame":0,"file":"a.png","depth_file":"a_depth.png","car_box":[10,20,30,60],"car_visible":0.75,"car_position":[1,0,2],"phone_pose":{}})"
+      "\n\n"
+      R"({"frame":1,"file":"b.png","depth_file":"b_depth.png","car_box":null,"car_visible":0,"car_position":[1,0,2],"phone_pose":{},"orientation":"landscape_left"})"
+      "\n");
   const std::vector<training::TruthFrame> frames = training::readDataSet(dir / "set");
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].picture, dir / "set" / "a.png");
@@ -171,7 +172,8 @@ TEST(DetectorData, SamplesKeepLearnableCarsAndIgnoreTheRest) {
   const training::Sample seen = training::makeSample(frame, *picture, 32, plain, random);
   ASSERT_TRUE(seen.car);
   EXPECT_FALSE(seen.ignore);
-  const Box expected = View::forOrientation(ScreenOrientation::Portrait).toModel(training::normalised(*frame.carBox, 64, 48));
+  const Box expected =
+      View::forOrientation(ScreenOrientation::Portrait).toModel(training::normalised(*frame.carBox, 64, 48));
   EXPECT_FLOAT_EQ(seen.car->left, expected.left);
   EXPECT_FLOAT_EQ(seen.car->bottom, expected.bottom);
   EXPECT_EQ(seen.pixels, training::modelInput(*picture, View::forOrientation(ScreenOrientation::Portrait), 32));
