@@ -111,6 +111,12 @@ int run(const Args& args) {
   const int size = ssd.ResizeOptions().width;
 
   int cars = 0, found = 0, empty = 0, falseDetections = 0, smallOrHidden = 0;
+  // Recall by the car's height in the picture: where a detector falls short, it is the small ones.
+  const std::vector<float> bands{kMinHeightPixels, 48, 96, 1e9f};
+  std::vector<int> bandCars(bands.size() - 1), bandFound(bands.size() - 1);
+  const auto bandOf = [&](float height) {
+    return static_cast<std::size_t>(std::upper_bound(bands.begin(), bands.end(), height) - bands.begin() - 1);
+  };
   std::vector<double> centreErrors, runnerMs;
   std::vector<std::uint8_t> timingInput;
   for (const training::TruthFrame& frame : frames) {
@@ -138,10 +144,12 @@ int run(const Args& args) {
       continue;
     }
     ++cars;
+    ++bandCars[bandOf(frame.carBox->height())];
     if (!accepted) continue;
     const Box detected = cameraBox(chosen.rect, view, picture->width(), picture->height());
     if (training::intersectionOverUnion(detected, *frame.carBox) < kMatchIoU) continue;
     ++found;
+    ++bandFound[bandOf(frame.carBox->height())];
     centreErrors.push_back(
         std::hypot(detected.centreX() - frame.carBox->centreX(), detected.centreY() - frame.carBox->centreY()));
   }
@@ -160,6 +168,11 @@ int run(const Args& args) {
       frames.size(), kMinVisible * 100, kMinHeightPixels, cars, smallOrHidden, empty);
   std::printf("recall at IoU >= %.1f: %.4f (%d of %d; target >= 0.97)\n", kMatchIoU,
               cars ? static_cast<double>(found) / cars : NAN, found, cars);
+  for (std::size_t b = 0; b + 1 < bands.size(); ++b) {
+    const std::string upTo = b + 2 < bands.size() ? std::to_string(static_cast<int>(bands[b + 1])) + " px" : "up";
+    std::printf("  cars %d px to %s tall: %.4f (%d of %d)\n", static_cast<int>(bands[b]), upTo.c_str(),
+                bandCars[b] ? static_cast<double>(bandFound[b]) / bandCars[b] : NAN, bandFound[b], bandCars[b]);
+  }
   std::printf("frames without a car with a detection >= %.1f: %.2f %% (%d of %d; target <= 2 %%)\n", kScoreThreshold,
               empty ? 100.0 * falseDetections / empty : NAN, falseDetections, empty);
   std::printf("box-centre error, camera pixels: median %.2f (target <= 3), 95th percentile %.2f (target <= 8)\n",

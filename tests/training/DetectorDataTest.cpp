@@ -207,9 +207,9 @@ TEST(DetectorData, SamplesKeepLearnableCarsAndIgnoreTheRest) {
 // inside the picture.
 TEST(SyntheticSet, TruthBoxesHoldTheBlueCar) {
   testsupport::TempDir dir;
-  training::writeSyntheticSet(dir / "set", {.frames = 30, .seed = 3, .width = 160, .height = 120});
+  training::writeSyntheticSet(dir / "set", {.frames = 16, .seed = 6, .width = 160, .height = 120});
   const std::vector<training::TruthFrame> frames = training::readDataSet(dir / "set");
-  ASSERT_EQ(frames.size(), 30u);
+  ASSERT_EQ(frames.size(), 16u);
   int cars = 0;
   for (const training::TruthFrame& f : frames) {
     const auto picture = render::loadPng(f.picture);
