@@ -36,28 +36,31 @@ bench=build/default/bench/tracking/bench_detector
 rooms=()
 for f in assets/rooms/*.json; do rooms+=("$(basename "$f" .json)"); done
 
-# render FOLDER ROOM SEED
+# render FOLDER ROOM SEED ROOM_NUMBER
 render() {
   if [ -d "$1" ] && [ -f "$1/truth.jsonl" ]; then return; fi  # kept from an earlier run
   rm -rf "$1"
   if [ "$mode" = "--synthetic" ]; then
-    "$trainer" synthetic --seed "$3" --frames "$frames" --out "$1"
+    # Synthetic sets know no rooms: each room's sets get seeds of their own.
+    "$trainer" synthetic --seed "$(($3 + 100000 * $4))" --frames "$frames" --out "$1"
   else
     "$wreckroom" sim render --room "$2" --seed "$3" --frames "$frames" --out "$1" "${render_options[@]}"
   fi
 }
 
 training=() validation=()
+number=0
 for room in "${rooms[@]}"; do
+  number=$((number + 1))
   for ((k = 0; k < sets; k++)); do
     s=$((seed * 100 + k))
     echo "rendering $room, seed $s (training)" >&2
-    render "$work/train/$room-$s" "$room" "$s"
+    render "$work/train/$room-$s" "$room" "$s" "$number"
     training+=("$work/train/$room-$s")
   done
   s=$((seed * 100 + 50))
   echo "rendering $room, seed $s (validation)" >&2
-  render "$work/validation/$room-$s" "$room" "$s"
+  render "$work/validation/$room-$s" "$room" "$s" "$number"
   validation+=("$work/validation/$room-$s")
 done
 

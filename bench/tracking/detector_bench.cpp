@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,12 +89,14 @@ Box cameraBox(const render::Rect& rect, const training::View& view, int width, i
   return training::inPixels(view.toCamera(model), width, height);
 }
 
-// Median milliseconds of one model run on two threads, the input being a frame as the model sees it.
-double modelRunMs(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& input, int runs) {
+// Median milliseconds of one model run on two threads, on a frame with a car as the model sees it.
+double modelRunMs(const std::vector<std::uint8_t>& file, const render::Texture& frame, const training::View& view,
+                  int runs) {
   reference::CApiModel model(file, 2);
-  std::vector<std::vector<std::uint8_t>> inputs{input};
   const std::vector<std::uint32_t>& shape = model.inputs().at(0).shape;
-  inputs[0].resize(static_cast<std::size_t>(shape.at(1)) * shape.at(2) * shape.at(3));
+  if (shape.size() != 4 || shape[1] != shape[2] || shape[3] != 3)
+    throw std::runtime_error("the model does not take a square RGB picture");
+  const std::vector<std::vector<std::uint8_t>> inputs{training::modelInput(frame, view, static_cast<int>(shape[1]))};
   for (int i = 0; i < 5; ++i) model.invoke(inputs);  // packing and thread start-up
   return bench::medianMilliseconds(runs, [&] { model.invoke(inputs); });
 }
@@ -118,9 +121,10 @@ int run(const Args& args) {
     return static_cast<std::size_t>(std::upper_bound(bands.begin(), bands.end(), height) - bands.begin() - 1);
   };
   std::vector<double> centreErrors, runnerMs;
-  std::vector<std::uint8_t> timingInput;
+  std::unique_ptr<render::Texture2D> timingFrame;
+  std::optional<training::View> timingView;
   for (const training::TruthFrame& frame : frames) {
-    const std::unique_ptr<render::Texture2D> picture = render::loadPng(frame.picture);
+    std::unique_ptr<render::Texture2D> picture = render::loadPng(frame.picture);
     const engine::ScreenOrientation orientation = training::frameOrientation(frame, args.orientation);
     const training::ConversionTurn turn = training::conversionTurn(orientation);
     wreckroom::ResizeOptions options = ssd.ResizeOptions();
@@ -132,7 +136,11 @@ int run(const Args& args) {
     const wreckroom::SSD::Result& chosen = best(ssd.GetResults());
     const bool accepted = chosen.score >= kScoreThreshold;
     const training::View view = training::View::forOrientation(orientation);
-    if (timingInput.empty() && frame.carBox) timingInput = training::modelInput(*picture, view, size);
+    if (!timingFrame && frame.carBox) {
+      timingView = view;
+      timingFrame = std::move(picture);
+      picture = render::loadPng(frame.picture);
+    }
 
     if (!frame.carBox) {
       ++empty;
@@ -153,12 +161,12 @@ int run(const Args& args) {
     centreErrors.push_back(
         std::hypot(detected.centreX() - frame.carBox->centreX(), detected.centreY() - frame.carBox->centreY()));
   }
-  if (timingInput.empty()) throw std::runtime_error("the data sets hold no frame with a car");
+  if (!timingFrame) throw std::runtime_error("the data sets hold no frame with a car");
 
   const std::vector<std::uint8_t> file = reference::readFile(args.model);
-  const double modelMs = modelRunMs(file, timingInput, args.timingRuns);
-  const double mobileMs =
-      modelRunMs(wreckroom::modelwriter::demoModel("mobile-ssd-300-uint8"), {}, std::max(10, args.timingRuns / 10));
+  const double modelMs = modelRunMs(file, *timingFrame, *timingView, args.timingRuns);
+  const double mobileMs = modelRunMs(wreckroom::modelwriter::demoModel("mobile-ssd-300-uint8"), *timingFrame,
+                                     *timingView, std::max(10, args.timingRuns / 10));
 
   std::printf("model: %s (%d x %d input), orientation %s unless a frame names its own\n", args.model.c_str(), size,
               size, training::orientationName(args.orientation).c_str());
