@@ -73,16 +73,17 @@ float mean(std::vector<float>::const_iterator first, std::vector<float>::const_i
   return std::accumulate(first, last, 0.0f) / static_cast<float>(last - first);
 }
 
-// The trainer's exit code; what it prints goes to DIR/output.txt, its files to DIR/out.
-int trainTinyModel(const testsupport::TempDir& dir) {
-  training::writeSyntheticSet(dir / "set", {.frames = 32, .seed = 4, .width = 160, .height = 120});
-  const std::string command = std::string(WR_TRAIN_DETECTOR_COMMAND) +
-                              " train --shape tiny --steps 150 --batch 8 --threads 2 --seed 3 --no-augment"
-                              " --learning-rate 1e-2 --calibration-frames 8 --out " +
-                              (dir / "out").string() + " " + (dir / "set").string() + " > " +
+// The trainer's exit code; what it prints goes to DIR/output.txt, its files to DIR/OUT.
+int train(const testsupport::TempDir& dir, const std::string& options, const std::string& out = "out") {
+  const std::string command = std::string(WR_TRAIN_DETECTOR_COMMAND) + " train --shape tiny --batch 8 --threads 2 " +
+                              options + " --out " + (dir / out).string() + " " + (dir / "set").string() + " > " +
                               (dir / "output.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void writeTinySet(const testsupport::TempDir& dir) {
+  training::writeSyntheticSet(dir / "set", {.frames = 32, .seed = 4, .width = 160, .height = 120});
 }
 
 void expectLossFellAndProgressShown(const testsupport::TempDir& dir) {
@@ -167,7 +168,9 @@ void expectModelReadsBackInTheRunnerAndAgreesWithTheReference(const testsupport:
 // One training run (a few seconds) serves all the checks.
 TEST(Trainer, TinyTrainingLearnsAndItsModelReadsBackEverywhere) {
   const testsupport::TempDir dir;
-  ASSERT_EQ(trainTinyModel(dir), 0) << text(dir / "output.txt");
+  writeTinySet(dir);
+  ASSERT_EQ(train(dir, "--steps 150 --seed 3 --no-augment --learning-rate 1e-2 --calibration-frames 8"), 0)
+      << text(dir / "output.txt");
   {
     SCOPED_TRACE("the loss");
     expectLossFellAndProgressShown(dir);
@@ -180,6 +183,19 @@ TEST(Trainer, TinyTrainingLearnsAndItsModelReadsBackEverywhere) {
     SCOPED_TRACE("reading the model back");
     expectModelReadsBackInTheRunnerAndAgreesWithTheReference(dir);
   }
+}
+
+// The shipped model is made again from its seed: the same seed, data and threads give the same
+// file, another seed another one.
+TEST(Trainer, TheSeedDecidesTheModel) {
+  const testsupport::TempDir dir;
+  writeTinySet(dir);
+  for (const auto& [seed, out] : {std::pair{"5", "first"}, std::pair{"5", "again"}, std::pair{"6", "other"}})
+    ASSERT_EQ(train(dir, std::string("--steps 8 --calibration-frames 2 --seed ") + seed, out), 0)
+        << text(dir / "output.txt");
+  const auto model = [&](const char* out) { return text(dir / out / "blue_toy_car.tflite"); };
+  EXPECT_EQ(model("first"), model("again"));
+  EXPECT_NE(model("first"), model("other"));
 }
 
 }  // namespace
