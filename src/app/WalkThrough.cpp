@@ -5,46 +5,78 @@
 
 #include "app/AllComponents.h"
 #include "core/SoGameStateManager.h"
+#include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
+#include "platform/sim/Room.h"
 #include "platform/ui/Ui.h"
+#include "ui/LevelSelectionButtons.h"
 
 namespace wreckroom {
 
 namespace {
 
-// The player's script: each control, and the state it leads to.
-struct Press {
-  const char* control;
-  GameState expected;
-};
-constexpr Press kScript[] = {
-    {"BTN_Play", GameState::ScanPlane},                             // main menu: start a game
-    {"BTN_PlaneFound", GameState::PositionAndRotateLevel},          // stands in for the first plane
-    {"BTN_ConfirmPosition_InGameUI", GameState::PutCarInPosition},  // the level is in place
-    {"BTN_CarOnStartZone", GameState::wait},                        // stands in for the start countdown
-    {"BTN_Flick", GameState::round},                                // stands in for the car leaving the zone
-};
-
 class Player {
  public:
-  Player(engine::Runtime& rt, float frameTime) : m_rt(rt), m_dt(frameTime) {}
+  Player(engine::Runtime& rt, float frameTime)
+      : m_rt(rt), m_dt(frameTime), m_store(rt.assets().load<SoGameStateManager>(kGameStateManagerAsset)) {}
 
-  void step() { m_rt.step(m_dt); }
+  void step() { stepScripted(m_rt, m_dt); }
+  void wait(float seconds) {
+    for (float t = 0; t < seconds; t += m_dt) step();
+  }
 
-  // Presses and releases the pointer at the control's centre, as a finger would.
+  // Presses and releases the pointer where the control shows, as a finger would.
   void tap(const std::string& name) {
     engine::SceneObject* o = m_rt.find(name);
     ui::Button* button = o ? o->getComponent<ui::Button>() : nullptr;
     if (!button) throw std::runtime_error("no control \"" + name + "\" on the screen");
-    const engine::Vec2 at = ui::tapPoint(*button);
+    tap(*button, "\"" + name + "\"");
+  }
+  void tap(ui::Button& button, const std::string& what) {
+    const engine::Vec2 at = ui::tapPoint(button);
     ui::Graphic* top = m_rt.system<ui::EventSystem>().elementAt(at);
-    if (!top || &top->object() != o) throw std::runtime_error("control \"" + name + "\" cannot be tapped");
-    m_rt.log().write("Walk-through: tap \"" + name + "\"");
+    if (!top || &top->object() != &button.object()) throw std::runtime_error("control " + what + " cannot be tapped");
+    m_rt.log().write("Walk-through: tap " + what);
     m_rt.input().pressPointer(at);
     step();
     m_rt.input().releasePointer();
     step();
   }
+  // The level menu's button of a level number.
+  void tapLevel(int number) {
+    auto* menu = m_rt.findObjectOfType<LevelSelectionButtons>();
+    if (!menu || number < 1 || number > static_cast<int>(menu->listOfLevelSelectionButtons.size()))
+      throw std::runtime_error("no button of level " + std::to_string(number) + " in the level menu");
+    tap(*menu->listOfLevelSelectionButtons[static_cast<std::size_t>(number - 1)], "level " + std::to_string(number));
+  }
+  // Closes the tutorial popup when one shows, and waits until it has gone.
+  void dismissTutorial() {
+    engine::SceneObject* close = m_rt.find("BTN_CloseTutorial");
+    if (!close) return;
+    tap("BTN_CloseTutorial");
+    for (float t = 0; t < 2 && m_rt.find("BTN_CloseTutorial"); t += m_dt) step();
+  }
+  // Sweeps the phone over the floor until the game reports the first plane.
+  void sweepUntilPlane(sim::Room& room, float timeout) {
+    m_rt.log().write("Walk-through: sweep the floor with the phone");
+    const sim::Pose from = room.defaultPhonePose();
+    const engine::Vec3 at = from.position, target = room.description().phone.target;
+    const double now = room.time();
+    sim::PhonePath sweep;
+    sweep.then(now, from)
+        .then(now + 1.5, sim::lookAt(at, target + engine::Vec3{-0.3f, 0, 0.1f}))
+        .then(now + 3.0, sim::lookAt(at, target + engine::Vec3{0.3f, 0, 0.1f}))
+        .then(now + 4.0, from);
+    room.phone().followPath(sweep);
+    for (float t = 0; t < timeout && m_store.gameState != GameState::PositionAndRotateLevel; t += m_dt) step();
+    room.phone().setPose(room.phone().heldPose(room.time()));  // the hand holds still
+  }
+  void expect(GameState state, const std::string& after) {
+    if (m_store.gameState != state)
+      throw std::runtime_error("after " + after + " the state is " + gameStateName(m_store.gameState) + ", not " +
+                               gameStateName(state));
+  }
+  GameState state() const { return m_store.gameState; }
 
   // Reads the win panel as the player sees it and writes what it shows to the log.
   void readWinPanel() {
@@ -62,6 +94,7 @@ class Player {
  private:
   engine::Runtime& m_rt;
   float m_dt;
+  SoGameStateManager& m_store;
 };
 
 }  // namespace
@@ -69,26 +102,38 @@ class Player {
 WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   registerAllComponents();
   WalkThroughResult result;
+  std::unique_ptr<sim::Room> room;  // outlives the runtime, whose AR update reads it
   engine::Runtime rt(
       engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
-  installSystems(rt);
-  auto& store = rt.assets().load<SoGameStateManager>(kGameStateManagerAsset);
+  installSystems(rt, options.services);
   Player player(rt, options.frameTime);
   try {
     rt.loadScene("MainMenu");
     player.step();
-    for (const Press& p : kScript) {
-      player.tap(p.control);
-      if (store.gameState != p.expected)
-        throw std::runtime_error("after \"" + std::string(p.control) + "\" the state is " +
-                                 gameStateName(store.gameState) + ", not " + gameStateName(p.expected));
-    }
+    player.tap("BTN_Play");
+    player.expect(GameState::ScanPlane, "\"BTN_Play\"");
+    room = sim::Room::load(options.assetsDir, options.room, 1);
+    ar::attachRoom(rt, *room);
+    player.sweepUntilPlane(*room, options.planeTimeout);
+    player.expect(GameState::PositionAndRotateLevel, "the sweep of the floor");
+    player.tapLevel(1);
+    player.dismissTutorial();
+    player.wait(0.5f);  // the level's placeholder follows the aim point
+    player.tap("BTN_Lock");
+    player.tap("BTN_ConfirmPosition_InGameUI");
+    player.expect(GameState::PutCarInPosition, "the confirmed position");
+    player.dismissTutorial();
+    player.tap("BTN_CarOnStartZone");  // stands in for the start countdown
+    player.expect(GameState::wait, "\"BTN_CarOnStartZone\"");
+    player.dismissTutorial();
+    player.tap("BTN_Flick");  // stands in for the car leaving the start zone
+    player.expect(GameState::round, "\"BTN_Flick\"");
     const float roundStart = rt.time().time();
-    while (store.gameState == GameState::round && rt.time().time() - roundStart < options.roundTimeout) player.step();
+    while (player.state() == GameState::round && rt.time().time() - roundStart < options.roundTimeout) player.step();
     player.step();  // the frame after the win
-    result.won = store.gameState == GameState::GameWin;
+    result.won = player.state() == GameState::GameWin;
     if (result.won) player.readWinPanel();
-    if (!result.won) result.failure = "the round ended in " + gameStateName(store.gameState) + ", not GameWin";
+    if (!result.won) result.failure = "the round ended in " + gameStateName(player.state()) + ", not GameWin";
   } catch (const std::exception& e) {
     result.failure = e.what();
   }

@@ -1,19 +1,27 @@
 #pragma once
-// The headless walk-through: a scripted player goes from the main menu into the game scene and
-// plays one push on the demonstration level, pressing the on-screen controls by taps, until the
-// round-end watch ends the round and the level is won.
+// The headless walk-through: a scripted player goes from the main menu into the game scene, sweeps
+// the floor of a simulated room with the phone until the first plane is found, chooses level 1,
+// locks it where it stands and plays one push, pressing the on-screen controls by taps (the
+// start zone and the flick through stand-in controls), until the round-end watch ends the round
+// and the level is won.
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "platform/services/ServiceSettings.h"
 
 namespace wreckroom {
 
 struct WalkThroughOptions {
   std::filesystem::path assetsDir;
   std::filesystem::path persistentDataDir;
+  services::ServiceSettings services{};
   float frameTime = 1.0f / 30.0f;
-  // Game time the round may take before the run counts as failed.
+  // The simulated room the phone is in (assets/rooms).
+  std::string room = "living_room";
+  // Game time the sweep and the round may take before the run counts as failed.
+  float planeTimeout = 10.0f;
   float roundTimeout = 10.0f;
 };
 

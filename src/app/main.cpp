@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "app/WalkThrough.h"
@@ -14,6 +15,7 @@
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
 #include "platform/engine/Files.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace {
 
@@ -23,23 +25,53 @@ int runCommandLine(int argc, char** argv) {
   std::string dataDir;
   app.add_option("--assets", assetsDir, "Folder of scenes, templates and shared assets")->check(CLI::ExistingDirectory);
   app.add_option("--data-dir", dataDir, "Persistent data folder (created when needed)");
+  std::string analyticsUrl, analyticsConsent, openUrl, feedbackUrl;
+  CLI::Option* analyticsUrlOption =
+      app.add_option("--analytics-url", analyticsUrl, "Where analytics events are sent (http or https)");
+  CLI::Option* consentOption =
+      app.add_option("--analytics-consent", analyticsConsent, "yes or no: record analytics events")
+          ->check(CLI::IsMember({"yes", "no"}));
+  app.add_option("--open-url", openUrl, "Start as if opened through this deep link");
+  CLI::Option* feedbackOption = app.add_option("--feedback-url", feedbackUrl, "The feedback web form (http or https)");
   app.fallthrough();  // the options above may also follow a subcommand
   const auto persistentDataDir = [&dataDir] {
     return dataDir.empty() ? engine::Files::defaultPersistentDataPath() : std::filesystem::path(dataDir);
+  };
+  // The environment's settings, overridden by the command line's.
+  const auto serviceSettings = [&] {
+    services::ServiceSettings settings;
+    try {
+      settings = services::settingsFromEnvironment();
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "wreckroom: " << e.what() << '\n';
+      throw CLI::RuntimeError(1);
+    }
+    if (analyticsUrlOption->count() > 0) settings.analytics.uploadAddress = analyticsUrl;
+    if (consentOption->count() > 0) settings.analytics.consent = analyticsConsent == "yes";
+    if (feedbackOption->count() > 0) settings.feedbackAddress = feedbackUrl;
+    settings.openedLink = openUrl;
+    return settings;
   };
 
   // Subcommands.
   commands::registerSaveCommand(app, persistentDataDir);
   commands::registerDetectCommand(app);
   commands::registerSceneCommand(
-      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
   if (!app.get_subcommands().empty()) return 0;
-  return wreckroom::printWalkThrough({.assetsDir = assetsDir, .persistentDataDir = persistentDataDir()}, std::cout,
-                                     std::cerr);
+  services::ServiceSettings settings;
+  try {
+    settings = serviceSettings();
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();
+  }
+  return wreckroom::printWalkThrough(
+      {.assetsDir = assetsDir, .persistentDataDir = persistentDataDir(), .services = std::move(settings)}, std::cout,
+      std::cerr);
 }
 
 // Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.

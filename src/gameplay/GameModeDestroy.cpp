@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+#include "gameplay/Obstacle.h"
 #include "platform/engine/Runtime.h"
 
 namespace wreckroom {
+
+namespace {
+constexpr float kObstacleCountDelay = 0.3f;
+
+template <class T>
+std::int32_t countActive(const engine::Runtime& runtime) {
+  std::int32_t n = 0;
+  for (const T* t : runtime.findObjectsOfType<T>())
+    if (t->isActiveAndEnabled()) ++n;
+  return n;
+}
+}  // namespace
 
 void GameModeDestroy::onEnable() {
   // Nothing unsubscribes: removal from the list is idempotent, so a second subscription is harmless.
@@ -14,6 +27,14 @@ void GameModeDestroy::onEnable() {
       target->onDestroy.add([self](Target& t) {
         if (self) self->deleteFromList(t);
       });
+}
+
+void GameModeDestroy::start() { startRoutine(LateStart(kObstacleCountDelay)); }
+
+engine::Routine GameModeDestroy::LateStart(float waitTime) {
+  co_await engine::waitSeconds(waitTime);
+  initialNumberOFObstacles = currentNumberOfObstacles =
+      countActive<Obstacle>(runtime()) + countActive<ObstacleNotHouse>(runtime());
 }
 
 void GameModeDestroy::deleteFromList(Target& target) {

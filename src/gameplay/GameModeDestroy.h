@@ -7,6 +7,7 @@
 #include "gameplay/Target.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
 
 namespace wreckroom {
 
@@ -15,6 +16,7 @@ class GameModeDestroy : public engine::Component {
   // The zombies still standing; level data (or findAllTargets).
   std::vector<engine::Ref<Target>> TargetList;
   std::int32_t starRating = 3;
+  // The level's obstacles (whatever their kind), counted once, 0.3 s after its first frame.
   std::int32_t initialNumberOFObstacles = 0;
   // Obstacles not yet hit; lowered by one at each obstacle hit.
   std::int32_t currentNumberOfObstacles = 0;
@@ -28,9 +30,12 @@ class GameModeDestroy : public engine::Component {
 
  protected:
   void onEnable() override;
+  void start() override;
 
  private:
   void deleteFromList(Target& target);
+  // Counts the obstacles once the level's objects have all had their first frame.
+  engine::Routine LateStart(float waitTime);
 };
 
 }  // namespace wreckroom

@@ -1,10 +1,8 @@
 #include "services/customAnalitycs.h"
 
 #include "platform/engine/Runtime.h"
-#include "platform/engine/Types.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Ui.h"
-#include "services/Registration.h"
 
 namespace wreckroom {
 
@@ -46,14 +44,6 @@ void customAnalitycs::clickedButtonName() {
   engine::SceneObject* selected = events ? events->currentSelected() : nullptr;
   if (!selected) return;
   client(runtime()).customData("clickedButtonName", {{"buttonName", selected->name()}});
-}
-
-void registerServicesComponents() {
-  engine::types().registerModule("services", [](engine::TypeRegistry& t) {
-    t.component<customAnalitycs>("customAnalitycs")
-        .method("levelStarted", &customAnalitycs::levelStarted)
-        .method("clickedButtonName", &customAnalitycs::clickedButtonName);
-  });
 }
 
 }  // namespace wreckroom

@@ -21,6 +21,10 @@ void LevelSelectionButtons::start() {
   updateButtons(1, static_cast<int>(count));
 }
 
+void LevelSelectionButtons::onEnable() {
+  if (closeButton) closeButton->setActive(makeAppearOnPlane && makeAppearOnPlane->spawnedObject);
+}
+
 void LevelSelectionButtons::updateButtons(int firstButtonNumber, int lastButtonNumber) {
   const int count = static_cast<int>(listOfLevelSelectionButtons.size());
   for (int n = std::max(firstButtonNumber, 1); n <= lastButtonNumber && n <= count; ++n) {
@@ -41,7 +45,12 @@ void LevelSelectionButtons::updateButtons(int firstButtonNumber, int lastButtonN
     button->onClick.removeAllListeners();
     engine::Ref<LevelSelectionButtons> self(this);
     if (unlocked) {
-      // Choosing the level and the click sound come with the level catalogue and the menu sounds.
+      button->onClick.addListener([self, i] {
+        if (self) self->makeAppearOnPlane->changeLevel(i);
+      });
+      button->onClick.addListener([self] {
+        if (self && self->playbuttonSounds) self->playbuttonSounds->playSound();
+      });
       button->onClick.addListener([self] {
         if (self) self->object().setActive(false);
       });

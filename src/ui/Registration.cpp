@@ -2,10 +2,13 @@
 
 #include "platform/engine/Types.h"
 #include "platform/ui/UiFields.h"
+#include "ui/FillDrowdownList.h"
 #include "ui/LevelSelectionButton.h"
 #include "ui/LevelSelectionButtons.h"
+#include "ui/MenuWiring.h"
 #include "ui/TutorialPopupUI.h"
 #include "ui/TutorialSlide.h"
+#include "ui/placeholderUIManager.h"
 
 // [r, g, b, a], bytes 0-255
 template <>
@@ -76,12 +79,40 @@ void registerUiComponents() {
         .field("lockedButtonColor", &LevelSelectionButton::lockedButtonColor);
     t.component<LevelSelectionButtons>("LevelSelectionButtons")
         .field("makeAppearOnPlane", &LevelSelectionButtons::makeAppearOnPlane)
+        .field("closeButton", &LevelSelectionButtons::closeButton)
         .field("LevelButtonPrefab", &LevelSelectionButtons::LevelButtonPrefab)
         .field("ScrollArea", &LevelSelectionButtons::ScrollArea)
         .field("unlockManager", &LevelSelectionButtons::unlockManager)
+        .field("playbuttonSounds", &LevelSelectionButtons::playbuttonSounds)
         .field("levelLockedPopup", &LevelSelectionButtons::levelLockedPopup)
         .method("updateButton", &LevelSelectionButtons::updateButton)
         .method("LevelNotUnlockedWarning", &LevelSelectionButtons::LevelNotUnlockedWarning);
+    t.component<placeholderUIManager>("placeholderUIManager")
+        .field("turnRightButton", &placeholderUIManager::turnRightButton)
+        .field("turnLeftButton", &placeholderUIManager::turnLeftButton)
+        .field("locklevelPosition", &placeholderUIManager::locklevelPosition)
+        .field("turningDegree", &placeholderUIManager::turningDegree);
+    t.component<SwapCanvas>("SwapCanvas")
+        .field("animationObject", &SwapCanvas::animationObject)
+        .method("NewCanvas", &SwapCanvas::NewCanvas);
+    t.component<GetUIManager>("GetUIManager");
+    t.component<PlayButtonSounds>("PlayButtonSounds")
+        .field("audiosource", &PlayButtonSounds::audiosource)
+        .method("playSound", &PlayButtonSounds::playSound);
+    t.component<UI_Manager>("UI_Manager").method("toggleVisibility", &UI_Manager::toggleOwnVisibility);
+    t.component<sceneResizer>("sceneResizer")
+        .field("m_SessionOrigin", &sceneResizer::m_SessionOrigin)
+        .field("resizeValue", &sceneResizer::resizeValue);
+    t.component<Quit>("Quit");
+    t.component<FillDrowdownList>("FillDrowdownList")
+        .field("nameOfAnimation", &FillDrowdownList::nameOfAnimation)
+        .field("labelDropdown", &FillDrowdownList::labelDropdown)
+        .field("dropDown", &FillDrowdownList::dropDown)
+        .field("activObject", &FillDrowdownList::activObject)
+        .method("nextWasClicked", &FillDrowdownList::nextWasClicked)
+        .method("previousWasClicked", &FillDrowdownList::previousWasClicked)
+        .method("playAnimation", &FillDrowdownList::playAnimation)
+        .method("stopAnimation", &FillDrowdownList::stopAnimation);
   });
 }
 

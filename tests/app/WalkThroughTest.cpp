@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace wreckroom {
 namespace {
 
-TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
+TEST(WalkThrough, FindsTheFloorPlacesLevel1AndWinsItWithOnePush) {
   const testsupport::TempDir scratch;
   const std::filesystem::path data = scratch / "data";  // not made yet: the run makes it
   WalkThroughResult r = runWalkThrough({.assetsDir = WRECKROOM_ASSETS_DIR, .persistentDataDir = data});
@@ -24,11 +25,25 @@ TEST(WalkThrough, PlaysOnePushOnTheDemonstrationLevelAndWins) {
     if (l.rfind("State: ", 0) == 0) states.push_back(l);
   EXPECT_EQ(states, (std::vector<std::string>{"State: PositionAndRotateLevel", "State: PutCarInPosition", "State: wait",
                                               "State: Round", "State: GameWin"}));
-  // The controls were tapped, not called.
-  EXPECT_NE(std::find(r.log.begin(), r.log.end(), "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\""), r.log.end());
+  // The controls were tapped, not called: the lock on the placeholder's canvas in the room too.
+  for (const char* line : {"Walk-through: tap level 1", "Walk-through: tap \"BTN_Lock\"",
+                           "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\""})
+    EXPECT_NE(std::find(r.log.begin(), r.log.end(), line), r.log.end()) << line;
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
-  // The win steps filled the panel: one push, the untouched score, three stars for a level with no obstacles.
-  EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 0, pushes 1, score 0, 3 star(s)");
+  // The win steps filled the panel: level 1, one push, the untouched score, three stars for a
+  // level without obstacles.
+  EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 1, pushes 1, score 0, 3 star(s)");
+
+  // The services' start-up lines stand at the same place in every run, however fast the disk is.
+  std::string userId;
+  std::ifstream(data / "analytics" / "user-id") >> userId;
+  const auto after = [&](const std::string& line) {
+    const auto at = std::find(r.log.begin(), r.log.end(), line);
+    return at == r.log.end() || at + 1 == r.log.end() ? std::string("(nothing)") : *(at + 1);
+  };
+  EXPECT_EQ(after("Trying to init Tether"), "Nothing ever happens");
+  EXPECT_EQ(after("Walk-through: sweep the floor with the phone"),
+            "Started Orbit Analytics Sample with user ID: " + userId);
 }
 
 TEST(WalkThrough, PrintsTheLogAndFailsWithoutTheScenes) {

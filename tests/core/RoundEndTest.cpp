@@ -16,7 +16,7 @@ class RoundEnd : public GameFlow {
  protected:
   void SetUp() override {
     openGameScene();
-    tap("BTN_PlaneFound");
+    firstPlane();
     tap("BTN_ConfirmPosition_InGameUI");
     tap("BTN_CarOnStartZone");
     car().IsCarStopped = false;  // the flicked car moves

@@ -235,7 +235,7 @@ TEST_F(RoundFlow, SimulatedModeSpawnsTheVirtualCarOnTheActiveStartZone) {
 
 TEST_F(RoundFlow, ConfirmButtonPlacesTheCarAndLightsTheStartZone) {
   openGameScene();
-  tap("BTN_PlaneFound");
+  firstPlane();
   ASSERT_FALSE(named("Animated").activeSelf());
   tap("BTN_ConfirmPosition_InGameUI");
   EXPECT_EQ(state(), GameState::PutCarInPosition);
@@ -265,6 +265,8 @@ TEST_F(RoundFlow, EnteringScanPlaneInTheGameSceneLoadsItAfreshAndWiresItAgain) {
   // The fresh buttons carry one set of handlers each.
   EXPECT_EQ(on<ui::Button>("BTN_ConfirmPosition_InGameUI").onClick.listenerCount(), 2u);
   EXPECT_EQ(on<ui::Button>("BTN_GoToInGameMenu_InGameUI").onClick.listenerCount(), 1u);
+  step();  // the fresh scene's first frame
+  placeDemoLevel();
   playToRound();
   EXPECT_EQ(state(), GameState::round);
 }

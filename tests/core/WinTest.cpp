@@ -61,12 +61,14 @@ TEST_F(Win, FillsThePanelRaisesTheProgressRedrawsTheNextButtonAndReports) {
   EXPECT_TRUE(std::filesystem::exists(progress().saveFile));
   EXPECT_EQ(buttonColour(2), (engine::Color{0, 1, 164 / 255.0f, 1}));
   EXPECT_EQ(buttonColour(3), locked);
+  ASSERT_EQ(analytics().size(), 1u);
+  EXPECT_EQ(analytics()[0], (services::RecordedEvent{"levelFinished", {{"levelIndex", 1}, {"levelScore", 87}}}));
   // Rewired as well: the next level's button now chooses its level instead of warning.
+  named("LevelMenu").setActive(true);
   on<LevelSelectionButtons>("LevelMenu").listOfLevelSelectionButtons.at(1)->invokeClick();
   EXPECT_FALSE(rt.log().contains("Level 2 is not yet unlocked"));
   EXPECT_FALSE(named("LevelMenu").activeSelf());
-  ASSERT_EQ(analytics().size(), 1u);
-  EXPECT_EQ(analytics()[0], (services::RecordedEvent{"levelFinished", {{"levelIndex", 1}, {"levelScore", 87}}}));
+  EXPECT_EQ(on<MakeAppearOnPlane>("AR Session Origin").currentLevelNumber, 2);
 }
 
 TEST_F(Win, ALevelBelowTheHighestPlayableLeavesTheProgressAndTheSaveFileAlone) {

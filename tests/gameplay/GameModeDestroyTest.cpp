@@ -1,19 +1,14 @@
 // The win condition: the zombies still standing and the star rating.
 #include <gtest/gtest.h>
 
+#include "GameplayFixture.h"
 #include "gameplay/GameModeDestroy.h"
-#include "platform/engine/Engine.h"
-#include "platform/engine/SceneData.h"
-#include "support/GameRuntime.h"
+#include "gameplay/Obstacle.h"
 
-namespace wreckroom {
+namespace wreckroom::testing {
 namespace {
 
-class WinCondition : public ::testing::Test {
- protected:
-  testsupport::GameRuntime game{WRECKROOM_ASSETS_DIR};
-  engine::Runtime& rt = game.rt;
-};
+using WinCondition = Gameplay;
 
 TEST_F(WinCondition, AZombieLeavesTheListAtItsHit) {
   rt.sceneData().buildFromText(R"([
@@ -54,5 +49,24 @@ TEST_F(WinCondition, StarRatingByTheShareOfObstaclesHit) {
   EXPECT_EQ(win.returnStarRating(), 2);
 }
 
+TEST_F(WinCondition, TheObstaclesAreCountedOnceAFewTenthsAfterTheLevelsFirstFrame) {
+  auto& win = rt.createObject("Level").addComponent<GameModeDestroy>();
+  make("House", {0, 0, 0});
+  make("House", {100, 0, 0}).getComponent<Obstacle>()->type = InteractionType::InteractionTypes::Destroy;
+  make("Fence", {200, 0, 0});
+  make("House", {300, 0, 0}).setActive(false);  // not in the level now
+  step(0.1f);                                   // its first frame
+  step(0.1f);
+  step(0.1f);
+  EXPECT_EQ(win.initialNumberOFObstacles, 0);
+  EXPECT_EQ(win.returnStarRating(), 3);  // asked before the count
+  step(0.1f);                            // 0.3 s after its first frame
+  EXPECT_EQ(win.initialNumberOFObstacles, 3);
+  EXPECT_EQ(win.currentNumberOfObstacles, 3);
+  make("House", {400, 0, 0});
+  step(1);
+  EXPECT_EQ(win.initialNumberOFObstacles, 3);  // counted once
+}
+
 }  // namespace
-}  // namespace wreckroom
+}  // namespace wreckroom::testing

@@ -1,6 +1,6 @@
 #pragma once
-// A runtime set up as the game sets it up: every type registered and the systems installed, with
-// a persistent data folder of its own.
+// A runtime set up as the game sets it up: every type registered and the systems installed (with
+// the service settings given), with a persistent data folder of its own.
 #include <filesystem>
 #include <memory>
 
@@ -16,17 +16,19 @@ inline engine::RuntimeOptions gameOptions(std::filesystem::path assets, std::fil
 }
 
 // For tests that make their runtime themselves: registered types, installed systems.
-inline std::unique_ptr<engine::Runtime> makeGameRuntime(std::filesystem::path assets, std::filesystem::path data) {
+inline std::unique_ptr<engine::Runtime> makeGameRuntime(std::filesystem::path assets, std::filesystem::path data,
+                                                        const services::ServiceSettings& services = {}) {
   auto rt = std::make_unique<engine::Runtime>(gameOptions(std::move(assets), std::move(data)));
-  wreckroom::installSystems(*rt);
+  wreckroom::installSystems(*rt, services);
   return rt;
 }
 
 // A member of a fixture: the data folder, then the runtime over `assets` that uses it.
 class GameRuntime {
  public:
-  explicit GameRuntime(std::filesystem::path assets) : rt(gameOptions(std::move(assets), data.path())) {
-    wreckroom::installSystems(rt);
+  explicit GameRuntime(std::filesystem::path assets, const services::ServiceSettings& services = {})
+      : rt(gameOptions(std::move(assets), data.path())) {
+    wreckroom::installSystems(rt, services);
   }
 
   TempDir data;

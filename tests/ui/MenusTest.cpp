@@ -84,7 +84,11 @@ TEST_F(Menus, TutorialPopupShowsTheSlideInItsLayoutAndRaisesDismissedAfterTheHid
 }
 
 constexpr const char* kMenu = R"([
-  {"name": "Anchor", "components": [{"type": "MakeAppearOnPlane", "levels": ["DemoLevel", "DemoLevel", "DemoLevel"]}]},
+  {"name": "Anchor", "components": [{"type": "MakeAppearOnPlane", "levels": ["DemoLevel", "DemoLevel", "DemoLevel"],
+    "m_Content": "Content", "destructionScore": "DestructionScore", "inGameScoreText": "Score", "audioSourceLevel": "Music"}]},
+  {"name": "Content"},
+  {"name": "Music", "components": [{"type": "AudioSource"}]},
+  {"name": "Score", "components": [{"type": "Text"}]},
   {"name": "Progress", "components": [{"type": "UnlockManager"}]},
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Menu", "components": [{"type": "LevelSelectionButtons", "makeAppearOnPlane": "Anchor",
@@ -127,8 +131,9 @@ TEST_F(LevelMenu, ALockedButtonWarnsAndShowsThePopupAndARedrawReplacesItsHandler
   for (int i = 0; i < 3; ++i) menu().updateButtons(2, 3);
   menu().updateButtons(4, 9);  // no such buttons
   EXPECT_FALSE(visuals(3).lockIcon->activeSelf());
-  EXPECT_EQ(button(3).onClick.listenerCount(), 1u);
+  EXPECT_EQ(button(3).onClick.listenerCount(), 3u);  // choose, click, close: one set
   button(3).invokeClick();
+  EXPECT_EQ(named("Anchor").getComponent<MakeAppearOnPlane>()->currentLevelNumber, 3);
   EXPECT_FALSE(named("Menu").activeSelf());  // an unlocked level closes the menu
 }
 

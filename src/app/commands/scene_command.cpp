@@ -10,7 +10,8 @@
 namespace commands {
 
 void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> assetsDir,
-                          std::function<std::filesystem::path()> persistentDataDir, std::ostream& out,
+                          std::function<std::filesystem::path()> persistentDataDir,
+                          std::function<services::ServiceSettings()> serviceSettings, std::ostream& out,
                           std::ostream& err) {
   struct Args {
     std::string scene;
@@ -22,14 +23,15 @@ void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> 
   sub->add_option("--frames", args->frames, "Frames to run at 30 per second")->check(CLI::Range(1, 100000));
   sub->callback([=, &out, &err] {
     wreckroom::registerAllComponents();
+    const services::ServiceSettings settings = serviceSettings();
     engine::Runtime rt(engine::RuntimeOptions{.assetsDir = assetsDir(), .persistentDataDir = persistentDataDir()});
-    wreckroom::installSystems(rt);
+    wreckroom::installSystems(rt, settings);
     rt.log().setEcho([&out](const std::string& line) { out << line << '\n'; });
     bool loaded = false;
     engine::ScopedSubscription subscription = rt.sceneLoaded().add(
         [&](const engine::Scene& s, engine::LoadMode) { loaded = loaded || s.name == args->scene; });
     rt.loadScene(args->scene);
-    for (int i = 0; i < args->frames && !rt.quitRequested(); ++i) rt.step(1.0f / 30.0f);
+    for (int i = 0; i < args->frames && !rt.quitRequested(); ++i) wreckroom::stepScripted(rt, 1.0f / 30.0f);
     if (!loaded) {
       err << "wreckroom scene: the scene '" << args->scene << "' could not be loaded\n";
       throw CLI::RuntimeError(1);

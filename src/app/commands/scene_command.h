@@ -6,15 +6,19 @@
 #include <functional>
 #include <iostream>
 
+#include "platform/services/ServiceSettings.h"
+
 namespace CLI {
 class App;
 }
 
 namespace commands {
 
-// The folders are asked for when the subcommand runs, after the whole command line is parsed.
+// The folders and settings are asked for when the subcommand runs, after the whole command line
+// is parsed.
 void registerSceneCommand(CLI::App& app, std::function<std::filesystem::path()> assetsDir,
-                          std::function<std::filesystem::path()> persistentDataDir, std::ostream& out = std::cout,
+                          std::function<std::filesystem::path()> persistentDataDir,
+                          std::function<services::ServiceSettings()> serviceSettings, std::ostream& out = std::cout,
                           std::ostream& err = std::cerr);
 
 }  // namespace commands

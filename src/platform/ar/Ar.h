@@ -20,7 +20,6 @@
 #include "platform/ar/ArSessionOrigin.h"
 #include "platform/ar/ArSystem.h"
 #include "platform/ar/CpuImage.h"
-#include "platform/ar/ScreenMapping.h"
 
 namespace ar {
 

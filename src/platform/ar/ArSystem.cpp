@@ -10,8 +10,9 @@
 #include "platform/ar/ArPointCloud.h"
 #include "platform/ar/ArSession.h"
 #include "platform/ar/ArSessionOrigin.h"
-#include "platform/ar/ScreenMapping.h"
+#include "platform/render/Camera.h"
 #include "platform/sim/Room.h"
+#include "platform/sim/RoomRenderer.h"
 
 namespace ar {
 
@@ -27,10 +28,10 @@ constexpr TrackableId kPointCloudIds = 1ull << 63;
 constexpr double kFrameSlack = 1e-4;
 
 // The phone's heading about the up axis: where the camera looks, or, looking straight down, where
-// the top of the screen points.
-float headingOfPhone(const Pose& sensor, sim::Hold hold) {
+// the top of the screen points (`screenTurn`: from the sensor's axes to the screen's).
+float headingOfPhone(const Pose& sensor, engine::Quat screenTurn) {
   engine::Vec3 f = sensor.forward();
-  if (f.x * f.x + f.z * f.z < 0.01f) f = sensor.rotation * (sim::screenRoll(hold) * engine::Vec3::up());
+  if (f.x * f.x + f.z * f.z < 0.01f) f = sensor.rotation * (screenTurn * engine::Vec3::up());
   return sim::headingOf(f);
 }
 
@@ -87,7 +88,7 @@ void ArSystem::restartSession(ArSession& session, ArSessionOrigin* origin) {
   m_tracking.reset();
   // Session space starts where the phone is now, level, facing the phone's heading.
   const Pose phone = m_room->cameraPose();
-  const float heading = headingOfPhone(phone, holdFor(m_runtime.screen().orientation));
+  const float heading = headingOfPhone(phone, displayMapping().sensorRotation().inverse());
   m_roomToSession = Pose{phone.position, sim::yawRotation(heading)}.inverse();
   m_trackedCamera = toSession(phone);
   session.m_resetRequested = false;
@@ -118,6 +119,7 @@ void ArSystem::takeFrame(ArSession& session, ArSessionOrigin* origin) {
   session.m_reason = status.reason;
 
   if (origin) moveCamera(*origin, status);
+  if (engine::SceneObject* camera = origin ? origin->camera.getOrNull() : nullptr) showPicture(*camera);
   if (ArPointCloudManager* clouds = findLive<ArPointCloudManager>(m_runtime);
       clouds && origin && status.positionTracked())
     updatePointClouds(*origin, m_seenFeatures);
@@ -138,10 +140,33 @@ void ArSystem::moveCamera(ArSessionOrigin& origin, const TrackingStatus& status)
     m_trackedCamera.rotation = seen.rotation;
   engine::SceneObject* camera = origin.camera.getOrNull();
   if (!camera) return;
-  const engine::Quat roll = sim::screenRoll(holdFor(m_runtime.screen().orientation));
-  const Pose world = origin.sessionToWorld({m_trackedCamera.position, m_trackedCamera.rotation * roll});
+  const render::DisplayMapping mapping = displayMapping();
+  const Pose world =
+      origin.sessionToWorld({m_trackedCamera.position, m_trackedCamera.rotation * mapping.sensorRotation().inverse()});
   camera->transform().setPosition(world.position);
   camera->transform().setRotation(world.rotation);
+  if (auto* lens = camera->getComponent<render::Camera>())
+    lens->intrinsics = mapping.displayIntrinsics(sim::renderIntrinsics(m_room->cameraIntrinsics()));
+}
+
+void ArSystem::showPicture(engine::SceneObject& camera) {
+  auto* background = camera.getComponent<render::CameraBackground>();
+  if (!background || !background->isActiveAndEnabled()) return;
+  ArCpuImage image;
+  if (!acquireCameraImage(image)) return;
+  if (!m_background || m_background->width() != image.width() || m_background->height() != image.height())
+    m_background = std::make_shared<render::Texture2D>(image.width(), image.height());
+  // Textures keep the bottom row first.
+  image.convert(image.wholeImage(ArTransformation::MirrorY), m_background->rawTextureData());
+  image.release();
+  m_background->apply();
+  background->setPicture(m_background);
+}
+
+render::DisplayMapping ArSystem::displayMapping() const {
+  const engine::Screen& screen = m_runtime.screen();
+  const sim::CameraIntrinsics& camera = m_room->cameraIntrinsics();
+  return {camera.width, camera.height, screen.width, screen.height, screen.orientation};
 }
 
 void ArSystem::updatePointClouds(ArSessionOrigin& origin, const std::vector<const sim::FeaturePoint*>& seen) {
@@ -252,9 +277,13 @@ bool ArSystem::cameraIntrinsics(sim::CameraIntrinsics& intrinsics) const {
 
 std::optional<sim::Ray> ArSystem::sessionRayThroughScreenPoint(engine::Vec2 screenPoint) const {
   if (!m_room || !m_frame) return std::nullopt;
-  const sim::CameraIntrinsics& camera = m_room->cameraIntrinsics();
-  const engine::Vec2 pixel = screenToCameraPixel(screenPoint, m_runtime.screen(), camera.width, camera.height);
-  return sim::Ray{m_trackedCamera.position, m_trackedCamera.applyToDirection(camera.unproject(pixel)).normalized()};
+  // The AR camera's own projection, which matches what the screen shows.
+  const render::DisplayMapping mapping = displayMapping();
+  const render::CameraView arCamera{m_trackedCamera.position,
+                                    m_trackedCamera.rotation * mapping.sensorRotation().inverse(),
+                                    mapping.displayIntrinsics(sim::renderIntrinsics(m_room->cameraIntrinsics()))};
+  const render::Ray ray = arCamera.pixelToRay(screenPoint);
+  return sim::Ray{ray.origin, ray.direction};
 }
 
 }  // namespace ar

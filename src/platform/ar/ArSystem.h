@@ -6,6 +6,12 @@
 // points, the frame-received event (its handlers may acquire the picture and depth, drawn or
 // computed then), and, five times a second, plane detection with its planes-changed event.
 //
+// The AR camera (the session origin's `camera` object) follows the tracked phone, turned so that
+// its up is the screen's. Its render::Camera, when it has one, gets the intrinsics that match what
+// the screen shows of the picture (render::DisplayMapping), and its render::CameraBackground,
+// when active, each frame's picture: the game view shows the camera picture with the scene drawn
+// over it from the same camera. Screen points reach camera pixels through that mapping only.
+//
 // The AR components find it through the runtime; it never hands out the room itself, so no
 // game component can read the real world's ground truth.
 #include <cstdint>
@@ -17,6 +23,8 @@
 #include "platform/ar/PlaneTracker.h"
 #include "platform/ar/TrackingMonitor.h"
 #include "platform/engine/Runtime.h"
+#include "platform/render/DisplayMapping.h"
+#include "platform/render/Texture.h"
 #include "platform/sim/Camera.h"
 
 namespace sim {
@@ -63,6 +71,9 @@ class ArSystem : public engine::System {
   void restartSession(ArSession& session, ArSessionOrigin* origin);
   void takeFrame(ArSession& session, ArSessionOrigin* origin);
   void moveCamera(ArSessionOrigin& origin, const TrackingStatus& status);
+  void showPicture(engine::SceneObject& camera);
+  // How the screen shows the camera picture now.
+  render::DisplayMapping displayMapping() const;
   void updatePointClouds(ArSessionOrigin& origin, const std::vector<const sim::FeaturePoint*>& seen);
   void updatePlanes(ArSessionOrigin& origin);
   // Points of plane-holding surfaces the frame's camera sees.
@@ -76,6 +87,7 @@ class ArSystem : public engine::System {
   std::optional<Frame> m_frame;
   std::shared_ptr<ArImagePixels> m_sparePicture, m_spareDepth;
   std::vector<float> m_depthScratch;
+  std::shared_ptr<render::Texture2D> m_background;  // the picture the AR camera's background shows
   Pose m_roomToSession;
   Pose m_trackedCamera;  // the camera's sensor pose in session space as tracking reports it
   TrackingMonitor m_tracking;

@@ -28,6 +28,10 @@ std::string Component::typeName() const {
   return readableTypeName(typeid(*this));
 }
 
+void Component::warning(std::string_view what) const {
+  log().warning(typeName() + " on '" + m_object->name() + "': " + std::string(what));
+}
+
 namespace {
 std::string demangled(const char* mangled) {
   int status = 0;

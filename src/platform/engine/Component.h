@@ -13,6 +13,7 @@
 // A method that does not say how it fails does not fail.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
@@ -43,6 +44,9 @@ class Component : public Tracked {
 
   // Registered type name (or the C++ name for unregistered types); used in log lines.
   std::string typeName() const;
+  // Writes the warning "<type name> on '<object name>': <what>", for scene data that lacks what
+  // the component needs.
+  void warning(std::string_view what) const;
 
   // Starts a routine owned by this component: it runs now up to its first wait. Nothing happens
   // when the component's object is inactive or its removal was requested. An exception thrown by

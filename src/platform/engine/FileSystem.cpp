@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -174,6 +175,24 @@ void DiskFileSystem::createFolders(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw FileError("cannot create the folder", folder, ec);
+}
+
+void DiskFileSystem::removeFile(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("cannot remove", path);
+}
+
+std::vector<std::string> DiskFileSystem::fileNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) return names;
+  for (const std::filesystem::directory_iterator end; !ec && entries != end; entries.increment(ec)) {
+    std::error_code typeError;
+    if (entries->is_regular_file(typeError)) names.push_back(entries->path().filename().string());
+  }
+  if (ec) throw FileError("cannot read the folder", folder, ec);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 FileSystem& diskFileSystem() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace engine {
 
@@ -50,6 +51,14 @@ class FileSystem {
   // Creates the folder and any missing folders above it; nothing happens when it exists.
   // Throws FileError naming the folder when it cannot be created.
   virtual void createFolders(const std::filesystem::path& folder) = 0;
+
+  // Removes the file at `path`; nothing happens when there is none. Throws FileError naming the
+  // file when it cannot be removed (a folder is never removed).
+  virtual void removeFile(const std::filesystem::path& path) = 0;
+
+  // The names of the regular files in `folder`, sorted; none when the folder does not exist.
+  // Throws FileError naming the folder when it cannot be read.
+  virtual std::vector<std::string> fileNames(const std::filesystem::path& folder) = 0;
 };
 
 // The machine's own disk, through the system's file calls.
@@ -60,6 +69,8 @@ class DiskFileSystem : public FileSystem {
   void replaceFile(const std::filesystem::path& path, std::string_view bytes) override;
   void copyFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void createFolders(const std::filesystem::path& folder) override;
+  void removeFile(const std::filesystem::path& path) override;
+  std::vector<std::string> fileNames(const std::filesystem::path& folder) override;
 };
 
 // The one real disk, used wherever no other file system is given.

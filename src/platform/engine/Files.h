@@ -27,7 +27,8 @@ class Files {
   static constexpr std::size_t kWholeFileLimit = std::size_t{512} << 20;
 
   Files(std::filesystem::path streamingAssets, std::filesystem::path persistentData, PlatformKind platform)
-      : m_streamingAssets(std::move(streamingAssets)), m_persistentData(std::move(persistentData)),
+      : m_streamingAssets(std::move(streamingAssets)),
+        m_persistentData(std::move(persistentData)),
         m_platform(platform) {}
 
   // The shipped assets folder.
@@ -35,6 +36,8 @@ class Files {
   // Where progress and recordings are written; created on first use. Throws FileError, with the
   // system's reason, when it cannot be created.
   std::string persistentDataPath() const;
+  // The same folder, not created: for work that creates it when and where it runs.
+  const std::filesystem::path& persistentDataFolder() const { return m_persistentData; }
   void setPersistentDataPath(std::filesystem::path p) { m_persistentData = std::move(p); }
   PlatformKind platform() const { return m_platform; }
 

@@ -47,6 +47,14 @@ inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a
 inline Vec3 scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
 inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+// Moves `current` straight towards `target` by at most `maxStep`, landing exactly on the target
+// when it is no farther than that.
+inline Vec3 moveTowards(Vec3 current, Vec3 target, float maxStep) {
+  const Vec3 d = target - current;
+  const float dist = d.length();
+  if (dist <= maxStep || dist == 0) return target;
+  return current + d / dist * maxStep;
+}
 
 struct Quat {
   float x = 0, y = 0, z = 0, w = 1;

@@ -25,6 +25,7 @@ Runtime::Runtime(RuntimeOptions options)
     : m_options(std::move(options)),
       m_files(m_options.assetsDir, m_options.persistentDataDir, m_options.platform),
       m_assets(*this),
+      m_random(std::random_device{}()),
       m_sceneData(std::make_unique<SceneData>(*this)) {}
 
 Runtime::~Runtime() {

@@ -31,6 +31,7 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/SharedAsset.h"
@@ -85,6 +86,8 @@ class Runtime {
   Screen& screen() { return m_screen; }
   Files& files() { return m_files; }
   Assets& assets() { return m_assets; }
+  // Seeded from a fresh random source; tests and replays seed it again.
+  Random& random() { return m_random; }
   SceneData& sceneData() { return *m_sceneData; }
   const std::filesystem::path& assetsDir() const { return m_options.assetsDir; }
 
@@ -203,6 +206,7 @@ class Runtime {
   Screen m_screen;
   Files m_files;
   Assets m_assets;
+  Random m_random;
   std::unique_ptr<SceneData> m_sceneData;
 
   std::vector<std::unique_ptr<SceneObject>> m_objects;  // creation order

@@ -116,6 +116,9 @@ class SceneObject : public Tracked {
   std::vector<T*> getComponents() const;
   template <class T>
   T* getComponentInChildren(bool includeInactive = false) const;
+  // On this object and below it, in hierarchy order (depth first).
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
   template <class T>
   T* getComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
@@ -173,6 +176,17 @@ T* SceneObject::getComponentInChildren(bool includeInactive) const {
     if (!child->m_destroyed)
       if (auto* t = child->getComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::getComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy()) return out;
+  out = getComponents<T>();
+  for (SceneObject* child : m_children)
+    if (!child->m_destroyed)
+      for (T* t : child->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  return out;
 }
 
 template <class T>

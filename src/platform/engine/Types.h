@@ -120,11 +120,14 @@ class TypeRegistry {
    public:
     Builder(TypeRegistry& registry, TypeInfo& info) : m_registry(registry), m_info(info) {}
 
-    // Throws EngineError when the type has a field of that name already.
+    // Throws EngineError when the type has a field of that name already, or for the names a
+    // component entry of scene data uses itself ("type", "enabled").
     template <class F, class Owner>
     Builder& field(std::string name, F Owner::*member) {
       static_assert(std::is_base_of_v<Owner, T>);
       if (m_info.field(name)) throw EngineError("type '" + m_info.name + "' has two fields '" + name + "'");
+      if (name == "type" || name == "enabled")
+        throw EngineError("type '" + m_info.name + "' cannot have a field '" + name + "': data uses that name");
       m_info.fields.push_back(
           {std::move(name),
            [member](void* self, const Json& j, LoadContext* ctx) { readField(j, static_cast<T*>(self)->*member, ctx); },

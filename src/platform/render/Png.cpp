@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -93,16 +94,39 @@ std::unique_ptr<Texture2D> loadPng(const std::filesystem::path& path) {
   return decodePng(bytes, name);
 }
 
-void savePng(const Texture2D& image, const std::filesystem::path& path) {
+namespace {
+
+// Writes pixels of a libpng format whose rows lie `stride` components apart (negative: the buffer
+// starts with the bottom row).
+void writePng(const std::filesystem::path& path, int width, int height, png_uint_32 format, png_uint_32 flags,
+              const void* pixels, png_int_32 stride) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width());
-  png.height = static_cast<png_uint_32>(image.height());
-  png.format = image.format() == TextureFormat::RGBA32 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rawTextureData().data(), bottomUpStride(image), nullptr)) {
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = format;
+  png.flags = flags;
+  if (!png_image_write_to_file(&png, path.c_str(), 0, pixels, stride, nullptr))
     fail("cannot write PNG file " + path.string() + ": " + png.message, png);
-  }
+}
+
+}  // namespace
+
+void savePng(const Texture2D& image, const std::filesystem::path& path, PngCompression compression) {
+  writePng(path, image.width(), image.height(),
+           image.format() == TextureFormat::RGBA32 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB,
+           compression == PngCompression::Fast ? PNG_IMAGE_FLAG_FAST : 0, image.rawTextureData().data(),
+           bottomUpStride(image));
+}
+
+void saveGrey16Png(std::span<const std::uint16_t> values, int width, int height, const std::filesystem::path& path) {
+  if (width <= 0 || height <= 0 || values.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    throw engine::EngineError(
+        "cannot write PNG file " + path.string() + ": " + std::to_string(values.size()) + " values for " +
+        pixelCount(static_cast<png_uint_32>(std::max(width, 0)), static_cast<png_uint_32>(std::max(height, 0))));
+  // 16-bit "linear" samples are written without any conversion.
+  writePng(path, width, height, PNG_FORMAT_LINEAR_Y, 0, values.data(), width);
 }
 
 }  // namespace render

@@ -24,7 +24,17 @@ std::unique_ptr<Texture2D> loadPng(const std::filesystem::path& path);
 // The same for a file's bytes; `name` stands for the file in messages.
 std::unique_ptr<Texture2D> decodePng(std::span<const std::uint8_t> bytes, const std::string& name);
 
+// Small files, or files written several times as fast at some more bytes (camera frames: a sixth
+// more), for pictures written by the thousand.
+enum class PngCompression { Small, Fast };
+
 // Writes the CPU pixels of `image`.
-void savePng(const Texture2D& image, const std::filesystem::path& path);
+void savePng(const Texture2D& image, const std::filesystem::path& path,
+             PngCompression compression = PngCompression::Small);
+
+// Writes a 16-bit grey picture (depth in millimetres, say), `values` top row first as the file
+// keeps them; they are stored as they are. Fails with an engine error when `values` holds fewer
+// than width x height or the file cannot be written.
+void saveGrey16Png(std::span<const std::uint16_t> values, int width, int height, const std::filesystem::path& path);
 
 }  // namespace render

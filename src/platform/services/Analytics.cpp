@@ -1,55 +1,79 @@
 #include "platform/services/Analytics.h"
 
-#include <cstdio>
-#include <random>
+#include "platform/services/AnalyticsWorker.h"
+#include "platform/services/Http.h"
 
 namespace services {
 
-namespace {
-// 32 hexadecimal digits, as an installation of the client would be given.
-std::string freshUserId() {
-  std::random_device rd;
-  std::string id;
-  for (int i = 0; i < 4; ++i) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(rd()));
-    id += buf;
+AnalyticsClient::AnalyticsClient(engine::Runtime& runtime, AnalyticsSettings settings)
+    : m_runtime(runtime), m_settings(std::move(settings)) {}
+
+AnalyticsClient::~AnalyticsClient() = default;
+
+AnalyticsWorker& AnalyticsClient::worker() {
+  if (m_worker) return *m_worker;
+  AnalyticsSettings settings = m_settings;
+  if (!settings.uploadAddress.empty() && !isWebAddress(settings.uploadAddress)) {
+    m_runtime.log().warning(
+        "Analytics: the upload address is not an http or https address; events are only kept in "
+        "the files");
+    settings.uploadAddress.clear();
+  } else if (!settings.uploadAddress.empty()) {
+    m_runtime.log().write("Analytics: events are sent to " + publicPartOf(settings.uploadAddress));
   }
-  return id;
-}
-}  // namespace
-
-AnalyticsClient::AnalyticsClient(engine::Runtime& runtime) : m_runtime(runtime), m_userId(freshUserId()) {}
-
-template <class T>
-std::shared_ptr<typename Pending<T>::State> AnalyticsClient::request() {
-  auto s = std::make_shared<typename Pending<T>::State>();
-  s->runtime = &m_runtime;
-  s->readyFrame = m_runtime.time().frameCount() + 1;
-  return s;
+  m_worker = std::make_unique<AnalyticsWorker>(std::move(settings), m_runtime.files().fileSystem(),
+                                               m_runtime.files().persistentDataFolder() / kAnalyticsFolder);
+  return *m_worker;
 }
 
 Pending<bool> AnalyticsClient::startCore() {
-  auto s = request<bool>();
-  if (!m_startFailure.empty()) {
-    s->error = ServiceError{ServiceError::Kind::ServiceStart, "", m_startFailure};
-  } else {
-    s->value = true;
+  auto state = std::make_shared<Pending<bool>::State>();
+  if (!m_settings.consent) {  // nothing to read or make: no ID is kept without consent
+    m_answered.push_back([state] { state->value = true; });
+    return Pending<bool>(state);
   }
-  return Pending<bool>(s);
+  worker().request(AnalyticsWorker::Job::StartCore, [this, state](const AnalyticsWorker::Result& r) {
+    if (r.ok) {
+      m_userId = r.userId;
+      state->value = true;
+    } else {
+      state->error = ServiceError{ServiceError::Kind::ServiceStart, "", r.failure};
+    }
+  });
+  return Pending<bool>(state);
 }
 
 Pending<std::vector<std::string>> AnalyticsClient::checkForRequiredConsents() {
-  auto s = request<std::vector<std::string>>();
-  if (!m_online)
-    s->error = ServiceError{ServiceError::Kind::ConsentCheck, "NoInternetConnection", "no network"};
-  else
-    s->value = m_requiredConsents;
-  return Pending<std::vector<std::string>>(s);
+  auto state = std::make_shared<Pending<std::vector<std::string>>::State>();
+  if (!m_settings.consent) {
+    m_answered.push_back([state] { state->value.emplace(); });
+    return Pending<std::vector<std::string>>(state);
+  }
+  worker().request(AnalyticsWorker::Job::CheckConsents, [state](const AnalyticsWorker::Result& r) {
+    if (r.ok)
+      state->value.emplace();
+    else
+      state->error = ServiceError{ServiceError::Kind::ConsentCheck, "NoInternetConnection", r.failure};
+  });
+  return Pending<std::vector<std::string>>(state);
 }
 
 void AnalyticsClient::customData(std::string name, EventParameters parameters) {
-  m_events.push_back({std::move(name), std::move(parameters)});
+  if (!m_settings.consent) return;
+  m_events.push_back({name, parameters});
+  worker().record({std::move(name), std::move(parameters), std::chrono::system_clock::now()});
+}
+
+bool AnalyticsClient::awaitAnswers() {
+  if (!m_worker) return true;
+  constexpr std::chrono::seconds kFileWorkAndMore{5};
+  return m_worker->awaitAnswers(AnalyticsWorker::Clock::now() + m_settings.requestTimeout + kFileWorkAndMore);
+}
+
+void AnalyticsClient::inputEvents() {
+  for (auto& answered : std::exchange(m_answered, {})) answered();
+  if (!m_worker) return;
+  for (auto& delivery : m_worker->takeDeliveries()) delivery(m_runtime.log());
 }
 
 }  // namespace services

@@ -76,6 +76,11 @@ std::optional<SceneHit> Room::raycast(const Ray& ray, float maxDistance) const {
 }
 
 void Room::depthImage(const Pose& sensorPose, const CameraIntrinsics& intrinsics, std::span<float> depth) const {
+  if (m_frameSource && m_frameSource->drawDepthImage(*this, sensorPose, intrinsics, depth)) return;
+  castDepthImage(sensorPose, intrinsics, depth);
+}
+
+void Room::castDepthImage(const Pose& sensorPose, const CameraIntrinsics& intrinsics, std::span<float> depth) const {
   const auto car = ToyCarGeometry::partsAt(carPose());
   for (int y = 0; y < intrinsics.height; ++y)
     for (int x = 0; x < intrinsics.width; ++x) {
@@ -94,7 +99,8 @@ bool Room::hiddenFrom(Vec3 eye, Vec3 point, std::span<const Shape> moving, bool 
   const Ray ray{eye, toPoint / distance};
   const float reach = distance - kOcclusionSlack;
   if (roomToo) return m_scene.raycast(ray, reach, moving).has_value();
-  return std::any_of(moving.begin(), moving.end(), [&](const Shape& s) { return intersect(s, ray, reach).has_value(); });
+  return std::any_of(moving.begin(), moving.end(),
+                     [&](const Shape& s) { return intersect(s, ray, reach).has_value(); });
 }
 
 void Room::visibleFeatures(const Pose& sensorPose, const CameraIntrinsics& intrinsics, float maxDistance,

@@ -32,6 +32,10 @@ class FrameSource {
   // picture upright as the sensor sees it (see Camera.h).
   virtual void drawCameraImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
                                std::span<std::uint8_t> rgba) = 0;
+  // Environment depth as Room::depthImage gives it; false when this source draws none (the room
+  // then casts rays).
+  virtual bool drawDepthImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
+                              std::span<float> depth) = 0;
 };
 
 // A box in a camera picture: pixels, origin at the top-left, right and bottom exclusive.
@@ -93,8 +97,10 @@ class Room {
   // Nearest hit of a ray on the room and the car.
   std::optional<SceneHit> raycast(const Ray& ray, float maxDistance) const;
   // Distance along the optical axis in metres for every pixel, top row first; 0 where nothing
-  // is within reach (kDepthRange).
+  // is within reach (kDepthRange). Drawn by the frame source when it draws depth, else found by
+  // casting a ray through each pixel's centre (castDepthImage).
   void depthImage(const Pose& sensorPose, const CameraIntrinsics& intrinsics, std::span<float> depth) const;
+  void castDepthImage(const Pose& sensorPose, const CameraIntrinsics& intrinsics, std::span<float> depth) const;
   static constexpr float kDepthRange = 10;
   // The feature points on textured surfaces that the camera sees from `sensorPose`: in the
   // picture, facing it, not hidden and within `maxDistance`.

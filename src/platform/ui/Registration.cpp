@@ -46,6 +46,11 @@ void registerComponents() {
         .field("pivot", &Canvas::pivot)
         .field("worldCamera", &Canvas::worldCamera);
     element<RectTransform>(t, "RectTransform");
+    element<GridLayoutGroup>(t, "GridLayoutGroup")
+        .field("cellSize", &GridLayoutGroup::cellSize)
+        .field("spacing", &GridLayoutGroup::spacing)
+        .field("padding", &GridLayoutGroup::padding)
+        .field("constraintCount", &GridLayoutGroup::constraintCount);
     graphic<Text>(t, "Text")
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)

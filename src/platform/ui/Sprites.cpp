@@ -49,6 +49,22 @@ bool inStar(float x, float y) {
   return in;
 }
 
+// A padlock: a rounded body with the shackle's arch over it; open, the shackle stands raised and
+// its right leg is out of the body.
+bool inPadlock(float x, float y, bool open) {
+  const float r = 0.06f;
+  const float dx = std::max(std::abs(x - 0.5f) - (0.3f - r), 0.0f),
+              dy = std::max(std::abs(y - 0.3f) - (0.22f - r), 0.0f);
+  if (dx * dx + dy * dy <= r * r) return true;  // the body, 0.2 to 0.8 across, 0.08 to 0.52 up
+  const float lift = open ? 0.14f : 0.0f;
+  const float cy = 0.62f + lift, outer = 0.22f, inner = 0.13f;
+  const float d = std::hypot(x - 0.5f, y - cy);
+  if (y >= cy) return d <= outer && d >= inner;  // the arch
+  const bool leftLeg = x >= 0.5f - outer && x <= 0.5f - inner && y >= 0.5f;
+  const bool rightLeg = x >= 0.5f + inner && x <= 0.5f + outer && y >= (open ? cy - 0.04f : 0.5f);
+  return leftLeg || rightLeg;
+}
+
 }  // namespace
 
 std::shared_ptr<const render::Texture2D> builtInSprite(const std::string& name) {
@@ -68,6 +84,15 @@ std::shared_ptr<const render::Texture2D> builtInSprite(const std::string& name) 
     shape = [](float x, float y) { return std::min({x, y, 1 - x, 1 - y}) < 0.06f; };
   } else if (name == "star") {
     shape = inStar;
+  } else if (name == "ring") {
+    shape = [](float x, float y) {
+      const float d = (x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f);
+      return d <= 0.25f && d >= 0.38f * 0.38f;
+    };
+  } else if (name == "lock") {
+    shape = [](float x, float y) { return inPadlock(x, y, false); };
+  } else if (name == "lockOpen") {
+    shape = [](float x, float y) { return inPadlock(x, y, true); };
   } else {
     return nullptr;
   }

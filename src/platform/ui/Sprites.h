@@ -1,7 +1,7 @@
 #pragma once
 // Sprites made in code, white with their shape in alpha (an image's colour tints them):
-// "circle", "rounded" (a rectangle with round corners), "frame" (an outline, for boxes drawn
-// around things) and "star".
+// "circle", "ring", "rounded" (a rectangle with round corners), "frame" (an outline, for boxes
+// drawn around things), "star", and a padlock closed ("lock") and open ("lockOpen").
 #include <memory>
 #include <string>
 

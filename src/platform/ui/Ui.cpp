@@ -8,6 +8,7 @@
 namespace ui {
 
 using engine::Vec2;
+using engine::Vec3;
 
 float Canvas::scaleFactor() const {
   if (isWorldSpace() || uiScaleMode == CanvasScaleMode::ConstantPixelSize || referenceResolution.x <= 0) return 1.0f;
@@ -40,6 +41,11 @@ std::optional<Vec2> Canvas::canvasPointAt(const render::Ray& ray) const {
   const float aa = engine::dot(ax, ax), ab = engine::dot(ax, ay), bb = engine::dot(ay, ay);
   const float da = engine::dot(d, ax), db = engine::dot(d, ay), det = aa * bb - ab * ab;
   return Vec2{(da * bb - db * ab) / det, (db * aa - da * ab) / det};
+}
+
+render::Camera* Canvas::eventCamera() const {
+  if (render::Camera* own = worldCamera.getOrNull()) return own;
+  return render::Camera::main(runtime());
 }
 
 const Canvas* RectTransform::canvas() const { return object().getComponentInParent<Canvas>(); }
@@ -93,9 +99,33 @@ Vec2 RectTransform::size() const {
   return {r.width, r.height};
 }
 
-bool Graphic::hit(Vec2 p) const {
+void GridLayoutGroup::arrange() {
+  const int columns = std::max(constraintCount, 1);
+  int i = 0;
+  for (engine::SceneObject* child : object().children()) {
+    const std::vector<RectTransform*> cell = child->getComponents<RectTransform>();
+    if (!child->activeSelf() || cell.empty()) continue;
+    const int column = i % columns, row = i / columns;
+    for (RectTransform* r : cell) {  // every element on the child takes the cell
+      r->anchorMin = r->anchorMax = r->pivot = {0, 1};
+      r->rect = {padding + static_cast<float>(column) * (cellSize.x + spacing.x),
+                 -(padding + static_cast<float>(row) * (cellSize.y + spacing.y)), cellSize.x, cellSize.y};
+    }
+    ++i;
+  }
+}
+
+std::optional<float> Graphic::hitDistance(Vec2 p) const {
+  if (!raycastTarget || !isActiveAndEnabled()) return std::nullopt;
   const Canvas* c = canvas();
-  return raycastTarget && isActiveAndEnabled() && !(c && c->isWorldSpace()) && screenRect().contains(p);
+  if (c && !c->isActiveAndEnabled()) return std::nullopt;  // a canvas switched off is not drawn either
+  if (!c || !c->isWorldSpace()) return screenRect().contains(p) ? std::optional<float>(0.0f) : std::nullopt;
+  const render::Camera* camera = c->eventCamera();
+  if (!camera) return std::nullopt;
+  const render::Ray ray = camera->screenPointToRay({p.x, p.y, 0});
+  const std::optional<Vec2> at = c->canvasPointAt(ray);
+  if (!at || !canvasRect().contains(*at)) return std::nullopt;
+  return engine::distance(ray.origin, c->canvasToWorld().multiplyPoint3x4({at->x, at->y, 0}));
 }
 
 void Button::pointerReleased(Vec2, bool overThis) {
@@ -138,11 +168,21 @@ void Dropdown::pointerReleased(Vec2, bool overThis) {
 Graphic* EventSystem::elementAt(Vec2 p) const {
   Graphic* best = nullptr;
   int bestOrder = 0;
+  Graphic* nearest = nullptr;  // of the world-space canvases
+  float nearestDistance = 0;
   for (const auto& o : m_runtime.objects()) {
     if (!o->isAlive() || !o->activeInHierarchy()) continue;
     for (auto* g : o->getComponents<Graphic>()) {
-      if (!g->hit(p)) continue;
+      const std::optional<float> distance = g->hitDistance(p);
+      if (!distance) continue;
       const Canvas* c = o->getComponentInParent<Canvas>();
+      if (c && c->isWorldSpace()) {
+        if (!nearest || *distance <= nearestDistance) {  // on one canvas, later objects draw on top
+          nearest = g;
+          nearestDistance = *distance;
+        }
+        continue;
+      }
       int order = c ? c->sortingOrder : 0;
       if (!best || order >= bestOrder) {  // later objects draw on top
         best = g;
@@ -150,7 +190,7 @@ Graphic* EventSystem::elementAt(Vec2 p) const {
       }
     }
   }
-  return best;
+  return best ? best : nearest;
 }
 
 bool EventSystem::isPointerOverUI() const { return elementAt(m_runtime.input().pointerPosition()) != nullptr; }
@@ -176,6 +216,14 @@ void EventSystem::inputEvents() {
   }
 }
 
-Vec2 tapPoint(const Graphic& g) { return g.screenRect().center(); }
+Vec2 tapPoint(const Graphic& g) {
+  const Canvas* c = g.canvas();
+  if (!c || !c->isWorldSpace()) return g.screenRect().center();
+  const render::Camera* camera = c->eventCamera();
+  if (!camera) throw engine::EngineError("no camera shows the world-space canvas of '" + g.object().name() + "'");
+  const Vec2 centre = g.canvasRect().center();
+  const Vec3 screen = camera->worldToScreenPoint(c->canvasToWorld().multiplyPoint3x4({centre.x, centre.y, 0}));
+  return {screen.x, screen.y};
+}
 
 }  // namespace ui

@@ -16,8 +16,10 @@
 // with its reference resolution's width scaled to the screen's width (ScaleWithScreenSize, the
 // default). A world-space canvas is a plane in the 3D scene: its rectangle of `size` canvas
 // units around `pivot` lies in its object's XY plane (x right, y up, facing -Z like a screen)
-// and is scaled by the object's transform; it is drawn with the 3D scene. Taps go to
-// screen-space canvases only.
+// and is scaled by the object's transform; it is drawn with the 3D scene. A tap on the screen
+// reaches a world-space canvas through its camera: the camera's ray through the tapped point
+// meets the canvas's plane at the point of the canvas under the finger. Screen-space canvases lie
+// over the 3D scene, so they take a tap before any world-space canvas does.
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,9 @@ class Canvas : public engine::Component {
   // runs along the plane or points away from it).
   render::Matrix4x4 canvasToWorld() const;
   std::optional<engine::Vec2> canvasPointAt(const render::Ray& ray) const;
+  // World space: the camera whose view takes the canvas's taps, `worldCamera`, else the main
+  // camera (the one the game view draws the canvas with); none when there is no camera.
+  render::Camera* eventCamera() const;
 };
 
 // The layout of an element (see above). A component of its own on objects that only group
@@ -89,14 +94,33 @@ class RectTransform : public engine::Component {
   engine::Vec2 size() const;
 };
 
+// Lays its active child elements out in rows of `constraintCount` cells from its top-left
+// corner, in the order of the children, each frame (so children added by code line up before they
+// are drawn). Each cell is `cellSize` canvas units, `spacing` apart, inside `padding`.
+class GridLayoutGroup : public RectTransform {
+ public:
+  engine::Vec2 cellSize{100, 100};
+  engine::Vec2 spacing{0, 0};
+  float padding = 0;
+  int constraintCount = 1;  // cells per row
+
+  // Places the children now.
+  void arrange();
+
+ protected:
+  void lateUpdate() override { arrange(); }
+};
+
 // Base of visible elements.
 class Graphic : public RectTransform {
  public:
   bool raycastTarget = true;
   engine::Color color{1, 1, 1, 1};
 
-  // Whether a press at `screenPoint` lands on this element.
-  bool hit(engine::Vec2 screenPoint) const;
+  // Where a press at `screenPoint` meets this element: none when it misses; 0 on a screen-space
+  // canvas; on a world-space canvas, the distance from the camera to the point pressed.
+  std::optional<float> hitDistance(engine::Vec2 screenPoint) const;
+  bool hit(engine::Vec2 screenPoint) const { return hitDistance(screenPoint).has_value(); }
 };
 
 enum class TextAnchor {
@@ -215,7 +239,9 @@ class EventSystem : public engine::System {
   engine::SceneObject* currentSelected() const { return m_selected.getOrNull(); }
   void setSelected(engine::SceneObject* o) { m_selected = o; }
   bool isPointerOverUI() const;
-  // The topmost element with a raycast target under the point, or none.
+  // The topmost element with a raycast target under the point, or none: on the screen-space
+  // canvases the last drawn (highest sorting order, later objects over earlier ones); where none
+  // is under it, the nearest element of a world-space canvas.
   Graphic* elementAt(engine::Vec2 screenPoint) const;
 
  private:
@@ -224,7 +250,9 @@ class EventSystem : public engine::System {
   engine::Ref<Selectable> m_pressed;
 };
 
-// Screen point at the centre of an element: where a player would tap it.
+// Screen point at the centre of an element: where a player would tap it (on a world-space canvas,
+// where its camera shows that centre). Throws engine::EngineError for an element of a
+// world-space canvas that no camera shows.
 engine::Vec2 tapPoint(const Graphic& g);
 
 // Registers the UI components with engine::types() (once; later calls do nothing).

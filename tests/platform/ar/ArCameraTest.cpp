@@ -16,6 +16,9 @@ using sim::Pose;
 class RowNumbers : public sim::FrameSource {
  public:
   int calls = 0;
+  bool drawDepthImage(const sim::Room&, const Pose&, const sim::CameraIntrinsics&, std::span<float>) override {
+    return false;
+  }
   void drawCameraImage(const sim::Room&, const Pose&, const sim::CameraIntrinsics& c,
                        std::span<std::uint8_t> rgba) override {
     ++calls;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ArTestSupport.h"
+#include "platform/render/DisplayMapping.h"
 
 namespace {
 
@@ -63,39 +64,57 @@ TEST_F(ArTest, RaycastsHitPlanesInsideTheirBoundaryOnly) {
   run(0.5f);
   const Pose camera = room->cameraPose();
   const auto& intrinsics = room->cameraIntrinsics();
-  std::vector<ar::ArRaycastHit> hits;
-  int inside = 0, outside = 0;
-  for (float sx = 40; sx < 1080; sx += 125)
-    for (float sy = 60; sy < 2340; sy += 160) {
-      // Where the real camera's ray through that screen point meets the floor.
-      const Vec2 pixel = ar::screenToCameraPixel({sx, sy}, rt.screen(), intrinsics.width, intrinsics.height);
-      const Vec3 dir = camera.applyToDirection(intrinsics.unproject(pixel));
-      if (dir.y >= 0) continue;
-      const Vec3 floorPoint = camera.position + dir * (-camera.position.y / dir.y);
-      const Vec3 expected = worldOf(floorPoint);
-      const Vec3 local = plane.transform().inverseTransformPoint(expected);
-      const bool inBoundary = plane.containsPoint({local.x, local.z});
-      SCOPED_TRACE(std::to_string(sx) + ", " + std::to_string(sy));
-      ASSERT_EQ(raycaster->raycast({sx, sy}, hits), inBoundary);
-      if (!inBoundary) {
-        ++outside;
-        EXPECT_TRUE(hits.empty());
-        continue;
+  // The phone's screen in portrait (the picture shown 1755 x 2340) and turned to landscape
+  // (2340 x 1755): the ray through a screen point is the real camera's ray through the camera
+  // pixel shown under it.
+  struct Screen {
+    int width, height;
+    engine::ScreenOrientation orientation;
+  };
+  for (const Screen screen : {Screen{1080, 2340, engine::ScreenOrientation::Portrait},
+                              Screen{2340, 1080, engine::ScreenOrientation::LandscapeRight}}) {
+    SCOPED_TRACE(screen.width);
+    rt.screen().width = screen.width;
+    rt.screen().height = screen.height;
+    rt.screen().orientation = screen.orientation;
+    const render::DisplayMapping shown(intrinsics.width, intrinsics.height, screen.width, screen.height,
+                                       screen.orientation);
+    std::vector<ar::ArRaycastHit> hits;
+    int inside = 0, outside = 0;
+    for (float sx = 40; sx < static_cast<float>(screen.width); sx += static_cast<float>(screen.width) / 9)
+      for (float sy = 60; sy < static_cast<float>(screen.height); sy += static_cast<float>(screen.height) / 15) {
+        // Where the real camera's ray through the camera pixel under that screen point meets the floor
+        // (the mapping's camera pixels count up from the picture's bottom, the sensor's from its top).
+        const Vec2 under = shown.screenToCamera({sx, sy});
+        const Vec3 dir =
+            camera.applyToDirection(intrinsics.unproject({under.x, static_cast<float>(intrinsics.height) - under.y}));
+        if (dir.y >= 0) continue;
+        const Vec3 floorPoint = camera.position + dir * (-camera.position.y / dir.y);
+        const Vec3 expected = worldOf(floorPoint);
+        const Vec3 local = plane.transform().inverseTransformPoint(expected);
+        const bool inBoundary = plane.containsPoint({local.x, local.z});
+        SCOPED_TRACE(std::to_string(sx) + ", " + std::to_string(sy));
+        ASSERT_EQ(raycaster->raycast({sx, sy}, hits), inBoundary);
+        if (!inBoundary) {
+          ++outside;
+          EXPECT_TRUE(hits.empty());
+          continue;
+        }
+        ++inside;
+        ASSERT_EQ(hits.size(), 1u);
+        const ar::ArRaycastHit& h = hits[0];
+        simtest::expectNear(h.pose.position, expected, 0.1f);  // a millimetre in centimetre units
+        simtest::expectNear(h.pose.up(), {0, 1, 0}, 1e-4f);
+        const Vec3 cameraWorld = cameraObject->transform().position();
+        EXPECT_NEAR(h.pose.forward().y, 0, 1e-4f);
+        EXPECT_GT(dot(h.pose.forward(), h.pose.position - cameraWorld), 0) << "facing away from the viewer";
+        EXPECT_NEAR(h.distance, distance(cameraWorld, h.pose.position), 0.05f);
+        EXPECT_EQ(h.trackableId, plane.trackableId());
+        EXPECT_EQ(h.plane.getOrNull(), &plane);
       }
-      ++inside;
-      ASSERT_EQ(hits.size(), 1u);
-      const ar::ArRaycastHit& h = hits[0];
-      simtest::expectNear(h.pose.position, expected, 0.1f);  // a millimetre in centimetre units
-      simtest::expectNear(h.pose.up(), {0, 1, 0}, 1e-4f);
-      const Vec3 cameraWorld = cameraObject->transform().position();
-      EXPECT_NEAR(h.pose.forward().y, 0, 1e-4f);
-      EXPECT_GT(dot(h.pose.forward(), h.pose.position - cameraWorld), 0) << "facing away from the viewer";
-      EXPECT_NEAR(h.distance, distance(cameraWorld, h.pose.position), 0.05f);
-      EXPECT_EQ(h.trackableId, plane.trackableId());
-      EXPECT_EQ(h.plane.getOrNull(), &plane);
-    }
-  EXPECT_GT(inside, 10);
-  EXPECT_GT(outside, 10);
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(outside, 10);
+  }
 }
 
 TEST_F(ArTest, ThePlaneUnderTheScreenCentreIsWhereThePhoneLooks) {

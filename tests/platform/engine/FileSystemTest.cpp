@@ -38,9 +38,8 @@ void dieAtFileSize(rlim_t bytes) {
 class DiskFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) /
-             ("wreckroom-files-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = fs::path(::testing::TempDir()) / ("wreckroom-files-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
@@ -121,9 +120,9 @@ TEST_F(DiskFiles, ReplaceFailuresNameTheFileAndLeaveNothingBehind) {
     std::string message;
   };
   const Case cases[] = {
-      {folder / "no such folder" / "f.dat",
-       "cannot create a new file beside '" + (folder / "no such folder" / "f.dat").string() +
-           "': No such file or directory"},
+      {folder / "no such folder" / "f.dat", "cannot create a new file beside '" +
+                                                (folder / "no such folder" / "f.dat").string() +
+                                                "': No such file or directory"},
       {folder / "a folder", "cannot replace '" + (folder / "a folder").string() + "': Is a directory"},
       {folder / "", "it names no file"},
       {"", "it names no file"},
@@ -188,6 +187,32 @@ TEST_F(DiskFiles, CreateFoldersMakesEveryMissingFolderOrSaysWhyNot) {
   ASSERT_TRUE(error);
   EXPECT_EQ(std::string(error->what()),
             "cannot create the folder '" + (file() / "data").string() + "': " + error->code().message());
+}
+
+TEST_F(DiskFiles, RemoveTakesAwayOneFileAndLeavesFoldersAlone) {
+  disk.replaceFile(file(), "a file");
+  disk.removeFile(file());
+  disk.removeFile(file());  // already gone
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+
+  fs::create_directories(folder / "data");
+  const std::optional<FileError> error = errorOf([&] { disk.removeFile(folder / "data"); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(std::string(error->what()),
+            "cannot remove '" + (folder / "data").string() + "': " + error->code().message());
+  EXPECT_TRUE(fs::is_directory(folder / "data"));
+}
+
+TEST_F(DiskFiles, FileNamesListsTheRegularFilesSorted) {
+  EXPECT_EQ(disk.fileNames(folder / "missing"), std::vector<std::string>{});
+  for (const char* name : {"b.jsonl", "a.jsonl", "c"}) disk.replaceFile(folder / name, "x");
+  fs::create_directories(folder / "a-folder");
+  EXPECT_EQ(disk.fileNames(folder), (std::vector<std::string>{"a.jsonl", "b.jsonl", "c"}));
+
+  const std::optional<FileError> error = errorOf([&] { disk.fileNames(folder / "c"); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(std::string(error->what()),
+            "cannot read the folder '" + (folder / "c").string() + "': " + error->code().message());
 }
 
 }  // namespace

@@ -162,6 +162,14 @@ TEST_F(SceneDataTest, WhatDataCannotHoldIsRefusedWithTheReason) {
   EXPECT_THROW(rt.sceneData().write(overlapping), engine::EngineError);
 }
 
+TEST_F(SceneDataTest, AFieldCannotTakeANameOfTheComponentEntryItself) {
+  engine::TypeRegistry registry;
+  auto holder = registry.component<Holder>("Holder");
+  EXPECT_THROW(holder.field("type", &Holder::mode), engine::EngineError);
+  EXPECT_THROW(holder.field("enabled", &Holder::flag), engine::EngineError);
+  EXPECT_NO_THROW(holder.field("kind", &Holder::mode));
+}
+
 TEST_F(SceneDataTest, TextNestedTooDeeplyIsRefusedBeforeItIsBuilt) {
   // Far deeper than any stack would take, were it read by recursion.
   const std::string deep = std::string(30000, '[') + std::string(30000, ']');

@@ -12,6 +12,7 @@
 
 #include "platform/engine/Error.h"
 #include "platform/render/Png.h"
+#include "support/Grey16Png.h"
 
 namespace {
 
@@ -116,6 +117,18 @@ TEST_F(PngTest, UnreadableFilesFailSayingWhatIsWrongWithWhichFile) {
       EXPECT_NE(std::string(e.what()).find((dir / c.name).string() + c.message), std::string::npos) << e.what();
     }
   }
+}
+
+TEST_F(PngTest, Grey16PicturesKeepTheirValuesTopRowFirst) {
+  const std::vector<std::uint16_t> values{0, 1, 1234, 40000, 65535, 7};  // 3 x 2, top row first
+  render::saveGrey16Png(values, 3, 2, dir / "depth.png");
+  const testsupport::Grey16 read = testsupport::readGrey16Png(dir / "depth.png");
+  EXPECT_EQ(read.width, 3);
+  EXPECT_EQ(read.height, 2);
+  EXPECT_EQ(read.values, values);
+  EXPECT_THROW(render::saveGrey16Png(std::span(values).first(5), 3, 2, dir / "short.png"), engine::EngineError);
+  EXPECT_FALSE(fs::exists(dir / "short.png"));
+  EXPECT_THROW(render::saveGrey16Png(values, 3, 2, dir / "no-such-folder" / "depth.png"), engine::EngineError);
 }
 
 }  // namespace

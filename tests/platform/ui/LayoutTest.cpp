@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/engine/Engine.h"
@@ -108,6 +109,24 @@ TEST_F(Layout, AScaledCanvasScalesRectanglesAndTapsHitWhatIsDrawn) {
   EXPECT_EQ(ui::tapPoint(on<ui::Button>("Canvas/Button")), (Vec2{125, 125}));
 }
 
+TEST_F(Layout, AGridLaysItsActiveChildrenOutInRowsFromItsTopLeftCorner) {
+  rt.screen().width = 1080;
+  rt.screen().height = 1920;
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "Grid", "components": [{"type": "GridLayoutGroup", "rect": [100, 200, 700, 900],
+                            "cellSize": [300, 200], "spacing": [20, 30], "padding": 10, "constraintCount": 2}],
+                          "children": [{"name": "A", "components": [{"type": "Image"}, {"type": "Button"}]},
+                                       {"name": "Hidden", "active": false, "components": [{"type": "Image"}]},
+                                       {"name": "B", "components": [{"type": "Image"}]},
+                                       {"name": "C", "components": [{"type": "Image"}]}]}]})");
+  rt.step(0.02f);
+  // The grid's top-left corner is at (100, 1100).
+  expectRect(on<ui::Image>("Canvas/Grid/A").canvasRect(), {110, 890, 300, 200});
+  expectRect(on<ui::Button>("Canvas/Grid/A").canvasRect(), {110, 890, 300, 200});
+  expectRect(on<ui::Image>("Canvas/Grid/B").canvasRect(), {430, 890, 300, 200});
+  expectRect(on<ui::Image>("Canvas/Grid/C").canvasRect(), {110, 660, 300, 200});
+}
+
 TEST_F(Layout, AWorldCanvasIsAPlaneInTheSceneThatRaysFind) {
   build(R"({"name": "Placement", "position": [10, 20, 30], "rotation": {"euler": [0, 90, 0]},
             "scale": [0.1, 0.1, 0.1],
@@ -136,7 +155,65 @@ TEST_F(Layout, AWorldCanvasIsAPlaneInTheSceneThatRaysFind) {
   EXPECT_FALSE(canvas.canvasPointAt({eye, (eye - target).normalized()})) << "pointing away";
   EXPECT_FALSE(canvas.canvasPointAt({eye, {0, 0, 1}})) << "along the plane";
   // Its canvas rectangle, taken as screen pixels, would hold this point.
-  EXPECT_EQ(rt.system<ui::EventSystem>().elementAt({260, 180}), nullptr) << "screen taps skip world canvases";
+  EXPECT_EQ(rt.system<ui::EventSystem>().elementAt({260, 180}), nullptr) << "no camera shows the canvas";
+  EXPECT_THROW(ui::tapPoint(on<ui::Button>("Placement/Lock")), engine::EngineError);
+}
+
+TEST_F(Layout, ATapReachesAWorldCanvasThroughItsCameraUnlessAScreenCanvasLiesOverThatPoint) {
+  rt.screen().width = 1080;
+  rt.screen().height = 2340;
+  build(R"({"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fieldOfView": 60}]})");
+  // A tenth of a world unit per canvas unit, 100 units ahead, facing the camera.
+  build(R"({"name": "Near", "position": [0, 0, 100], "scale": [0.1, 0.1, 0.1],
+            "components": [{"type": "Canvas", "renderMode": "WorldSpace", "size": [300, 200]}],
+            "children": [{"name": "TurnLeft", "components": [{"type": "Button", "rect": [0, 0, 100, 100]}]},
+                         {"name": "TurnRight", "components": [{"type": "Button", "rect": [200, 0, 100, 100]}]}]})");
+  build(R"({"name": "Far", "position": [0, 0, 300], "rotation": {"euler": [0, 30, 0]},
+            "components": [{"type": "Canvas", "renderMode": "WorldSpace", "size": [200, 200]}],
+            "children": [{"name": "Wall", "components": [{"type": "Button", "anchorMax": [1, 1]}]}]})");
+  build(R"({"name": "Overlay", "active": false, "components": [{"type": "Canvas"}],
+            "children": [{"name": "Sheet", "components": [{"type": "Image", "anchorMax": [1, 1]}]}]})");
+  auto& events = rt.system<ui::EventSystem>();
+  auto& left = on<ui::Button>("Near/TurnLeft");
+  auto& right = on<ui::Button>("Near/TurnRight");
+
+  // The centre of TurnLeft is at (-10, -5, 100): a pinhole of 60 degrees across 2340 pixels puts it
+  // f * (-10, -5) / 100 from the screen's centre.
+  const float f = 1170 / std::tan(30 * engine::kDegToRad);
+  const Vec2 leftCentre{540 - f * 0.1f, 1170 - f * 0.05f};
+  EXPECT_NEAR(ui::tapPoint(left).x, leftCentre.x, 1e-2f);
+  EXPECT_NEAR(ui::tapPoint(left).y, leftCentre.y, 1e-2f);
+  EXPECT_EQ(events.elementAt(leftCentre), &left);
+  EXPECT_EQ(events.elementAt(ui::tapPoint(right)), &right);
+  // Between the two buttons the near canvas has nothing: the tap goes on to the far one.
+  EXPECT_EQ(events.elementAt({540, 1170 - f * 0.05f}), &on<ui::Button>("Far/Wall"));
+  EXPECT_EQ(events.elementAt({5, 5}), nullptr);
+
+  int leftClicks = 0, rightClicks = 0;
+  left.onClick.addListener([&] { ++leftClicks; });
+  right.onClick.addListener([&] { ++rightClicks; });
+  auto tap = [&](Vec2 at) {
+    rt.input().pressPointer(at);
+    rt.step(0.02f);
+    rt.input().releasePointer();
+    rt.step(0.02f);
+  };
+  tap(ui::tapPoint(left));
+  tap(ui::tapPoint(left));
+  tap(ui::tapPoint(right));
+  EXPECT_EQ(leftClicks, 2);
+  EXPECT_EQ(rightClicks, 1);
+  EXPECT_EQ(events.currentSelected(), &right.object());
+
+  // A screen-space canvas lies over the scene and takes the tap first.
+  for (const auto& o : rt.objects())
+    if (o->name() == "Overlay") o->setActive(true);
+  EXPECT_EQ(events.elementAt(ui::tapPoint(left)), &on<ui::Image>("Overlay/Sheet"));
+  tap(ui::tapPoint(left));
+  EXPECT_EQ(leftClicks, 2);
+  // A canvas switched off is not drawn, nor does it take taps.
+  on<ui::Canvas>("Overlay").setEnabled(false);
+  EXPECT_EQ(events.elementAt(ui::tapPoint(left)), &left);
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace wreckroom {
+
+// The scenery behaviours (library wr_scenery).
+void registerSceneryComponents();
+
+}  // namespace wreckroom
