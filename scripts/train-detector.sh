@@ -7,11 +7,13 @@
 #   scripts/train-detector.sh SEED              # the real run
 #   scripts/train-detector.sh SEED --synthetic  # the same steps on synthetic data sets; leaves assets/ alone
 #
-# Settings (environment): FRAMES frames per data set (default 1500), SETS training sets per room
-# (default 2; one validation set per room besides), EPOCHS (default 40), THREADS (default: all
-# cores), WORK the folder for data sets and results (default build/detector-SEED), RENDER_OPTIONS
-# further options of `wreckroom sim render` (the camera's realism effects, say). Training seeds
-# are SEED * 100 + k, validation seeds SEED * 100 + 50 + k: never the same.
+# Settings (environment): FRAMES frames per training set (default 1500), SETS training sets per room
+# (default 3), VALIDATION_FRAMES frames per validation set (default 400; two per room), EPOCHS
+# (default 40) or STEPS (training steps instead), THREADS training threads (default: all cores), JOBS renders at a time (default
+# 4), WORK the folder for data sets and results (default build/detector-SEED). Every other set is
+# rendered with the camera's varied realism effects (`--effects varied`), the rest clean, as the
+# game sees them. Training seeds are SEED * 100 + k, validation seeds SEED * 100 + 50 + k: never
+# the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,12 +23,18 @@ if ! [[ "$seed" =~ ^[0-9]+$ ]] || { [ -n "$mode" ] && [ "$mode" != "--synthetic"
   echo "usage: scripts/train-detector.sh SEED [--synthetic]" >&2
   exit 2
 fi
+if ((${SETS:-3} > 50)); then
+  echo "SETS must be 50 or fewer: training seeds would reach the validation seeds" >&2
+  exit 2
+fi
 frames="${FRAMES:-1500}"
-sets="${SETS:-2}"
+sets="${SETS:-3}"
+validation_frames="${VALIDATION_FRAMES:-400}"
 epochs="${EPOCHS:-40}"
+steps="${STEPS:-}"
 threads="${THREADS:-$(nproc)}"
+jobs="${JOBS:-4}"
 work="${WORK:-build/detector-$seed}"
-read -r -a render_options <<< "${RENDER_OPTIONS:-}"
 
 ./scripts/build.sh
 wreckroom=build/default/src/app/wreckroom
@@ -36,16 +44,33 @@ bench=build/default/bench/tracking/bench_detector
 rooms=()
 for f in assets/rooms/*.json; do rooms+=("$(basename "$f" .json)"); done
 
-# render FOLDER ROOM SEED ROOM_NUMBER
+# render FOLDER ROOM SEED ROOM_NUMBER FRAMES
 render() {
   if [ -d "$1" ] && [ -f "$1/truth.jsonl" ]; then return; fi  # kept from an earlier run
-  rm -rf "$1"
+  rm -rf "$1" "$1.part"
+  mkdir -p "$(dirname "$1")"
+  echo "rendering $1" >&2
   if [ "$mode" = "--synthetic" ]; then
     # Synthetic sets know no rooms: each room's sets get seeds of their own.
-    "$trainer" synthetic --seed "$(($3 + 100000 * $4))" --frames "$frames" --out "$1"
+    "$trainer" synthetic --seed "$(($3 + 100000 * $4))" --frames "$5" --out "$1.part"
   else
-    "$wreckroom" sim render --room "$2" --seed "$3" --frames "$frames" --out "$1" "${render_options[@]}"
+    local effects=none
+    if (($3 % 2)); then effects=varied; fi
+    "$wreckroom" sim render --room "$2" --seed "$3" --frames "$5" --out "$1.part" --effects "$effects" 2>"$1.log"
   fi
+  mv "$1.part" "$1"
+}
+
+# Renders run $jobs at a time; a failed one fails the script.
+pending=()
+finish_renders() {
+  for pid in "${pending[@]}"; do wait "$pid"; done
+  pending=()
+}
+queue_render() {
+  if ((${#pending[@]} >= jobs)); then finish_renders; fi
+  render "$@" &
+  pending+=("$!")
 }
 
 training=() validation=()
@@ -54,18 +79,21 @@ for room in "${rooms[@]}"; do
   number=$((number + 1))
   for ((k = 0; k < sets; k++)); do
     s=$((seed * 100 + k))
-    echo "rendering $room, seed $s (training)" >&2
-    render "$work/train/$room-$s" "$room" "$s" "$number"
+    queue_render "$work/train/$room-$s" "$room" "$s" "$number" "$frames"
     training+=("$work/train/$room-$s")
   done
-  s=$((seed * 100 + 50))
-  echo "rendering $room, seed $s (validation)" >&2
-  render "$work/validation/$room-$s" "$room" "$s" "$number"
-  validation+=("$work/validation/$room-$s")
+  for k in 50 51; do
+    s=$((seed * 100 + k))
+    queue_render "$work/validation/$room-$s" "$room" "$s" "$number" "$validation_frames"
+    validation+=("$work/validation/$room-$s")
+  done
 done
+finish_renders
 
 start=$(date +%s)
-"$trainer" train --seed "$seed" --epochs "$epochs" --threads "$threads" --out "$work/model" "${training[@]}"
+length=(--epochs "$epochs")
+if [ -n "$steps" ]; then length=(--steps "$steps"); fi
+"$trainer" train --seed "$seed" "${length[@]}" --threads "$threads" --out "$work/model" "${training[@]}"
 echo "trained in $(($(date +%s) - start)) s on $threads threads" | tee "$work/model/time.txt" >&2
 "$bench" "$work/model/blue_toy_car.tflite" "${validation[@]}" | tee "$work/model/bench.txt"
 

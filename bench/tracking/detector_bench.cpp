@@ -142,7 +142,7 @@ int run(const Args& args) {
       picture = render::loadPng(frame.picture);
     }
 
-    if (!frame.carBox) {
+    if (!frame.carBox || frame.carVisible <= 0) {  // out of view, or wholly hidden
       ++empty;
       falseDetections += accepted;
       continue;

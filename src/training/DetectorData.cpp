@@ -211,7 +211,8 @@ Sample makeSample(const TruthFrame& frame, const render::Texture& picture, int s
   sample.pixels = modelInput(picture, view, size);
   if (augmentation.enabled) jitterColours(sample.pixels, random);
 
-  if (frame.carBox) {
+  // A car wholly hidden behind something leaves a picture without a car.
+  if (frame.carBox && frame.carVisible > 0) {
     const Box whole = view.toModel(normalised(*frame.carBox, picture.width(), picture.height()));
     const Box shown = clippedToUnit(whole);
     // A car the crop cuts in half, or one mostly hidden, teaches nothing either way.

@@ -146,7 +146,8 @@ struct DetectorImpl : torch::nn::Module {
     return {torch::cat(boxes, 1), torch::cat(logits, 1).squeeze(2)};
   }
 
-  WeightsByName exportWeights() {
+  // `scoreOffset` is added to the car's logit (and taken from the background's).
+  WeightsByName exportWeights(float scoreOffset) {
     WeightsByName w;
     stem->exportTo("stem", w);
     for (std::size_t b = 0; b < depthwise.size(); ++b) {
@@ -165,7 +166,7 @@ struct DetectorImpl : torch::nn::Module {
       // Per anchor the file has the background's column, then the car's.
       const torch::Tensor car = classHeads[g]->conv->weight.permute({0, 2, 3, 1});
       w[name + "/classes/weights"] = ConvBnImpl::values(torch::stack({-car, car}, 1).flatten(0, 1));
-      const torch::Tensor carBias = classHeads[g]->conv->bias;
+      const torch::Tensor carBias = classHeads[g]->conv->bias + scoreOffset;
       w[name + "/classes/bias"] = ConvBnImpl::values(torch::stack({-carBias, carBias}, 1).flatten());
     }
     return w;
@@ -240,6 +241,8 @@ struct Losses {
   torch::Tensor box, cls;
 };
 
+constexpr float kMatchIoU = 0.5f;
+
 // Anchors match a car at IoU 0.5 or more, and each car its best anchor; anchors between 0.4 and
 // 0.5, or over an ignored car, count neither way.
 Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits, const Batch& batch,
@@ -249,7 +252,7 @@ Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits,
   const torch::Tensor corners = torch::stack({ay - ah / 2, ax - aw / 2, ay + ah / 2, ax + aw / 2}, 1);
   const torch::Tensor hasCar = batch.hasCar.unsqueeze(1);
   const torch::Tensor overlap = iou(batch.cars, corners) * hasCar;
-  torch::Tensor positive = overlap >= 0.5;
+  torch::Tensor positive = overlap >= kMatchIoU;
   const torch::Tensor best = overlap.argmax(1, true);
   positive.scatter_(1, best, hasCar);
   const torch::Tensor ignoreOverlap = iou(batch.ignores, corners) * batch.hasIgnore.unsqueeze(1);
@@ -276,6 +279,57 @@ Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits,
   return {(boxLoss * target).sum() / positives, focal.sum() / positives};
 }
 
+// Boxes [batch, anchors, 4] (ymin, xmin, ymax, xmax) from encodings, as the post-processing
+// decodes them.
+torch::Tensor decode(const torch::Tensor& encodings, const torch::Tensor& anchors) {
+  const torch::Tensor ay = anchors.select(1, 0), ax = anchors.select(1, 1), ah = anchors.select(1, 2),
+                      aw = anchors.select(1, 3);
+  const torch::Tensor cy = encodings.select(2, 0) / 10 * ah + ay, cx = encodings.select(2, 1) / 10 * aw + ax;
+  const torch::Tensor h = torch::exp(encodings.select(2, 2) / 5) * ah, w = torch::exp(encodings.select(2, 3) / 5) * aw;
+  return torch::stack({cy - h / 2, cx - w / 2, cy + h / 2, cx + w / 2}, 2);
+}
+
+// Focal loss leaves the car's scores low: the model ranks well, but its cars often score under
+// the game's threshold of 0.5. The offset moves the threshold to where 1 % of the held-out frames
+// without a car would pass it, less a margin.
+ScoreCalibration calibrateScores(DetectorImpl& net, const std::vector<TruthFrame>& frames, const torch::Tensor& anchors,
+                                 const Augmentation& augmentation, int threads) {
+  torch::NoGradGuard noGrad;
+  Augmentation plain = augmentation;
+  plain.enabled = false;
+  if (!plain.orientation) plain.orientation = engine::ScreenOrientation::Portrait;
+  std::vector<float> cars, empties;  // the best logit of a well-placed box; the best of any box
+  for (std::size_t first = 0; first < frames.size(); first += 32) {
+    std::vector<std::size_t> picks(std::min<std::size_t>(32, frames.size() - first));
+    std::iota(picks.begin(), picks.end(), first);
+    const Batch batch = makeBatch(frames, picks, net.shape.inputSize, plain, 0, threads);
+    const auto [encodings, logits] = net.forward(batch.pictures);
+    const torch::Tensor boxes = decode(encodings, anchors);
+    for (std::int64_t i = 0; i < logits.size(0); ++i) {
+      if (batch.hasCar[i].item<bool>()) {
+        const torch::Tensor placed = iou(batch.cars[i].unsqueeze(0), boxes[i])[0] >= kMatchIoU;
+        cars.push_back(placed.any().item<bool>() ? logits[i].masked_select(placed).max().item<float>() : -INFINITY);
+      } else if (!batch.hasIgnore[i].item<bool>()) {
+        empties.push_back(logits[i].max().item<float>());
+      }
+    }
+  }
+  ScoreCalibration c;
+  c.cars = static_cast<int>(cars.size());
+  c.empties = static_cast<int>(empties.size());
+  if (cars.empty() || empties.empty()) return c;
+  std::sort(empties.begin(), empties.end());
+  const float passing = empties[static_cast<std::size_t>(0.99 * static_cast<double>(empties.size() - 1))];
+  c.offset = std::clamp(-passing - 0.25f, -3.0f, 3.0f);
+  const auto share = [&](const std::vector<float>& v) {
+    return static_cast<float>(std::count_if(v.begin(), v.end(), [&](float l) { return l + c.offset >= 0; })) /
+           static_cast<float>(v.size());
+  };
+  c.recall = share(cars);
+  c.falseRate = share(empties);
+  return c;
+}
+
 // Warm-up over the first 3 % of the steps, then a cosine down to 2 % of the rate.
 double learningRateAt(int step, int steps, double peak) {
   const double warm = std::max(1.0, 0.03 * steps);
@@ -286,8 +340,18 @@ double learningRateAt(int step, int steps, double peak) {
 
 }  // namespace
 
-WeightsByName trainDetector(const std::vector<TruthFrame>& frames, const TrainingOptions& options) {
-  if (frames.empty()) throw std::runtime_error("no frames to train on");
+TrainedDetector trainDetector(const std::vector<TruthFrame>& allFrames, const TrainingOptions& options) {
+  if (allFrames.empty()) throw std::runtime_error("no frames to train on");
+  // A seeded share of the frames is held out to calibrate the scores on.
+  std::vector<TruthFrame> frames = allFrames, heldOut;
+  const auto holdOut = static_cast<std::size_t>(options.holdOut * static_cast<float>(allFrames.size()));
+  if (holdOut > 0 && holdOut < allFrames.size()) {
+    std::seed_seq splitSeed{options.seed, 1u};
+    std::mt19937 split(splitSeed);
+    std::shuffle(frames.begin(), frames.end(), split);
+    heldOut.assign(frames.end() - static_cast<std::ptrdiff_t>(holdOut), frames.end());
+    frames.resize(frames.size() - holdOut);
+  }
   torch::set_num_threads(std::max(1, options.threads));
   torch::manual_seed(options.seed);
   const SsdDescription& shape = options.shape;
@@ -343,7 +407,11 @@ WeightsByName trainDetector(const std::vector<TruthFrame>& frames, const Trainin
     }
   }
   net->eval();
-  return net->exportWeights();
+  TrainedDetector trained;
+  trained.frames = static_cast<int>(frames.size());
+  if (!heldOut.empty()) trained.scores = calibrateScores(*net, heldOut, anchors, options.augmentation, options.threads);
+  trained.weights = net->exportWeights(trained.scores.offset);
+  return trained;
 }
 
 }  // namespace wreckroom::training

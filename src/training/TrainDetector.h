@@ -6,7 +6,8 @@
 // a full 3 × 3 stem, depthwise-separable blocks and extra layers, all with batch norm and ReLU6,
 // the writer's padding, and 1 × 1 box and class heads over the anchor grids. Boxes are coded as
 // the post-processing decodes them (y, x, h, w scaled by 10, 10, 5, 5). The car's score is the
-// sigmoid of one logit per anchor, learnt with focal loss; the background column the
+// sigmoid of one logit per anchor, learnt with focal loss and offset after training so that the
+// game's threshold of 0.5 sits where few frames without a car pass it; the background column the
 // post-processing skips is its negation. Batch norm is folded into the convolutions on export.
 #include <functional>
 #include <map>
@@ -33,14 +34,30 @@ struct TrainingOptions {
   unsigned seed = 1;
   int threads = 1;
   Augmentation augmentation;
+  float holdOut = 0.05f;  // share of the frames kept out of training to calibrate the scores on
   std::function<void(const TrainingProgress&)> progress;  // after every step
 };
 
 // The trained weights by the writer's names, in the file's layouts, batch norm folded.
 using WeightsByName = std::map<std::string, std::vector<float>>;
 
+// The logit offset that places the game's score threshold, found on the held-out frames, and what
+// it gives there: the share of cars with a well-placed box (IoU >= 0.5) at or above the threshold
+// and of frames without a car with any box there.
+struct ScoreCalibration {
+  float offset = 0;
+  int cars = 0, empties = 0;
+  float recall = 0, falseRate = 0;
+};
+
+struct TrainedDetector {
+  WeightsByName weights;
+  int frames = 0;  // trained on
+  ScoreCalibration scores;
+};
+
 // Trains from scratch. The same frames, options and seed give the same weights on the same
 // number of threads. Throws std::runtime_error when a picture cannot be read.
-WeightsByName trainDetector(const std::vector<TruthFrame>& frames, const TrainingOptions& options);
+TrainedDetector trainDetector(const std::vector<TruthFrame>& frames, const TrainingOptions& options);
 
 }  // namespace wreckroom::training

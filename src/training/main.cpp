@@ -82,7 +82,17 @@ void train(const TrainArgs& args) {
                  p.steps, loss / summed, boxLoss / summed, classLoss / summed, p.seconds);
     loss = boxLoss = classLoss = 0, summed = 0;
   };
-  const WeightsByName weights = trainDetector(frames, options);
+  const TrainedDetector trained = trainDetector(frames, options);
+  const WeightsByName& weights = trained.weights;
+  const ScoreCalibration& c = trained.scores;
+  if (c.cars > 0 && c.empties > 0)
+    std::fprintf(stderr,
+                 "score offset %+.2f from %d held-out frames: %.1f %% of their %d cars found, %.1f %% of the %d "
+                 "without a car detected\n",
+                 c.offset, c.cars + c.empties, 100 * c.recall, c.cars, 100 * c.falseRate, c.empties);
+  else
+    std::fprintf(stderr, "score offset 0: the held-out frames need cars and frames without (%d and %d)\n", c.cars,
+                 c.empties);
   if (!log.flush()) throw std::runtime_error("cannot write " + (out / "training.csv").string());
 
   const std::vector<std::uint8_t> floatModel =

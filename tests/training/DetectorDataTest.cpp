@@ -161,7 +161,7 @@ TEST(DetectorData, ReadsTruthLinesAndNamesTheLineItCannotRead) {
 }
 
 // Without augmentation a sample is the game's view of the frame; a car mostly hidden or mostly cut
-// off becomes a region to ignore instead of a car.
+// off becomes a region to ignore instead of a car, and a car wholly hidden is no car.
 TEST(DetectorData, SamplesKeepLearnableCarsAndIgnoreTheRest) {
   const auto picture = cameraPicture(64, 48);
   const training::Augmentation plain{.enabled = false};
@@ -182,6 +182,12 @@ TEST(DetectorData, SamplesKeepLearnableCarsAndIgnoreTheRest) {
   const training::Sample hidden = training::makeSample(frame, *picture, 32, plain, random);
   EXPECT_FALSE(hidden.car);
   EXPECT_TRUE(hidden.ignore);
+
+  // Wholly hidden behind something: the picture has no car to learn.
+  frame.carVisible = 0;
+  const training::Sample behind = training::makeSample(frame, *picture, 32, plain, random);
+  EXPECT_FALSE(behind.car);
+  EXPECT_FALSE(behind.ignore);
 
   // Augmented samples: cars are whole enough or ignored, and every box lies in the input.
   frame.carVisible = 1;
