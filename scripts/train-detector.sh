@@ -7,13 +7,13 @@
 #   scripts/train-detector.sh SEED              # the real run
 #   scripts/train-detector.sh SEED --synthetic  # the same steps on synthetic data sets; leaves assets/ alone
 #
-# Settings (environment): FRAMES frames per training set (default 1500), SETS training sets per room
-# (default 3), VALIDATION_FRAMES frames per validation set (default 400; two per room), EPOCHS
-# (default 40) or STEPS (training steps instead), THREADS training threads (default: all cores), JOBS renders at a time (default
-# 4), WORK the folder for data sets and results (default build/detector-SEED). Every other set is
-# rendered with the camera's varied realism effects (`--effects varied`), the rest clean, as the
-# game sees them. Training seeds are SEED * 100 + k, validation seeds SEED * 100 + 50 + k: never
-# the same.
+# Settings (environment), defaulting to the run that made the committed model: FRAMES frames per
+# training set (800), SETS training sets per room (5), VALIDATION_FRAMES frames per validation set
+# (300; two per room), STEPS training steps (2600) or EPOCHS passes over the frames instead,
+# THREADS training threads (4: the model depends on it), JOBS renders at a time (4), WORK the
+# folder for data sets and results (build/detector-SEED). Every other set is rendered with the
+# camera's varied realism effects (`--effects varied`), the rest clean, as the game sees them.
+# Training seeds are SEED * 100 + k, validation seeds SEED * 100 + 50 and 51: never the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,18 +23,20 @@ if ! [[ "$seed" =~ ^[0-9]+$ ]] || { [ -n "$mode" ] && [ "$mode" != "--synthetic"
   echo "usage: scripts/train-detector.sh SEED [--synthetic]" >&2
   exit 2
 fi
-if ((${SETS:-3} > 50)); then
+frames="${FRAMES:-800}"
+sets="${SETS:-5}"
+validation_frames="${VALIDATION_FRAMES:-300}"
+steps="${STEPS:-2600}"
+epochs="${EPOCHS:-}"
+threads="${THREADS:-4}"
+jobs="${JOBS:-4}"
+work="${WORK:-build/detector-$seed}"
+# Idle threads wait without spinning: on a shared machine spinning ones slow training many times.
+export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-PASSIVE}"
+if ((sets > 50)); then
   echo "SETS must be 50 or fewer: training seeds would reach the validation seeds" >&2
   exit 2
 fi
-frames="${FRAMES:-1500}"
-sets="${SETS:-3}"
-validation_frames="${VALIDATION_FRAMES:-400}"
-epochs="${EPOCHS:-40}"
-steps="${STEPS:-}"
-threads="${THREADS:-$(nproc)}"
-jobs="${JOBS:-4}"
-work="${WORK:-build/detector-$seed}"
 
 ./scripts/build.sh
 wreckroom=build/default/src/app/wreckroom
@@ -46,7 +48,6 @@ for f in assets/rooms/*.json; do rooms+=("$(basename "$f" .json)"); done
 
 # render FOLDER ROOM SEED ROOM_NUMBER FRAMES
 render() {
-  if [ -d "$1" ] && [ -f "$1/truth.jsonl" ]; then return; fi  # kept from an earlier run
   rm -rf "$1" "$1.part"
   mkdir -p "$(dirname "$1")"
   echo "rendering $1" >&2
@@ -68,6 +69,7 @@ finish_renders() {
   pending=()
 }
 queue_render() {
+  if [ -f "$1/truth.jsonl" ]; then return; fi  # kept from an earlier run
   if ((${#pending[@]} >= jobs)); then finish_renders; fi
   render "$@" &
   pending+=("$!")
@@ -91,8 +93,8 @@ done
 finish_renders
 
 start=$(date +%s)
-length=(--epochs "$epochs")
-if [ -n "$steps" ]; then length=(--steps "$steps"); fi
+length=(--steps "$steps")
+if [ -n "$epochs" ]; then length=(--epochs "$epochs"); fi
 "$trainer" train --seed "$seed" "${length[@]}" --threads "$threads" --out "$work/model" "${training[@]}"
 echo "trained in $(($(date +%s) - start)) s on $threads threads" | tee "$work/model/time.txt" >&2
 "$bench" "$work/model/blue_toy_car.tflite" "${validation[@]}" | tee "$work/model/bench.txt"
