@@ -14,6 +14,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libtorch-dev libopenblas0-openmp
   libcurl4-openssl-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
 )
 
 missing=()
