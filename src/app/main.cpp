@@ -1,5 +1,5 @@
-// wreckroom: with no subcommand, the headless walk-through of the game flow; subcommands for
-// the tools that other parts of the game bring.
+// wreckroom: with no subcommand, the game itself (without a display, the player bot plays level
+// 1 and leaves its replay); subcommands for the tools that other parts of the game bring.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -9,11 +9,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/WalkThrough.h"
 #include "app/commands/detect_command.h"
+#include "app/commands/play_command.h"
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
+#include "app/commands/track_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
 
@@ -59,6 +60,10 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerTrackCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
+  commands::registerPlayCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
@@ -69,9 +74,8 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();
   }
-  return wreckroom::printWalkThrough(
-      {.assetsDir = assetsDir, .persistentDataDir = persistentDataDir(), .services = std::move(settings)}, std::cout,
-      std::cerr);
+  // The main job: headless, the bot plays level 1 and names the folder of its replay.
+  return commands::playLevelOneHeadless(assetsDir, persistentDataDir(), settings);
 }
 
 // Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.

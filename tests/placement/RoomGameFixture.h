@@ -60,6 +60,17 @@ class RoomGame : public BlocksRoom, public GameFlow {
     for (float t = 0; t < seconds && state() != wanted; t += kFrame) step();
     return state() == wanted;
   }
+  // Sweeps the floor with the phone until the first plane moves the game on; false when 3 s of
+  // game time find none.
+  bool sweepTheFloor() {
+    const double now = rt.time().time();
+    sim::PhonePath sweep;
+    sweep.then(now, room->cameraPose())
+        .then(now + 1.5, sim::lookAt(kPhoneStart, {-0.5f, 0, 0.3f}))
+        .then(now + 3.0, sim::lookAt(kPhoneStart, {0.4f, 0, 0.5f}));
+    room->phone().followPath(sweep);
+    return runUntil(GameState::PositionAndRotateLevel, 3.0f);
+  }
 
   MakeAppearOnPlane& anchor() { return on<MakeAppearOnPlane>("AR Session Origin"); }
   ar::ArSessionOrigin& origin() { return on<ar::ArSessionOrigin>("AR Session Origin"); }
