@@ -1,6 +1,7 @@
 #include "app/AllComponents.h"
 
 #include "core/Registration.h"
+#include "editor/Registration.h"
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
@@ -38,6 +39,7 @@ void registerAllComponents() {
   registerUiComponents();
   registerServicesComponents();
   registerToolsComponents();
+  registerEditorComponents();
 }
 
 void installSystems(engine::Runtime& runtime, const services::ServiceSettings& services) {
