@@ -5,6 +5,7 @@
 
 #include "app/AllComponents.h"
 #include "core/SoGameStateManager.h"
+#include "editor/LevelExport.h"
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
 #include "platform/sim/Room.h"
@@ -108,6 +109,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   installSystems(rt, options.services);
   Player player(rt, options.frameTime);
   try {
+    for (const std::filesystem::path& file : options.levelFiles) addLevelFile(rt, file);
     rt.loadScene("MainMenu");
     player.step();
     player.tap("BTN_Play");

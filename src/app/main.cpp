@@ -8,9 +8,11 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/WalkThrough.h"
 #include "app/commands/detect_command.h"
+#include "app/commands/editor_command.h"
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
@@ -33,6 +35,9 @@ int runCommandLine(int argc, char** argv) {
           ->check(CLI::IsMember({"yes", "no"}));
   app.add_option("--open-url", openUrl, "Start as if opened through this deep link");
   CLI::Option* feedbackOption = app.add_option("--feedback-url", feedbackUrl, "The feedback web form (http or https)");
+  std::vector<std::string> levelFiles;
+  app.add_option("--level-file", levelFiles, "A level file made in the editor, listed after the catalogue's levels")
+      ->check(CLI::ExistingFile);
   app.fallthrough();  // the options above may also follow a subcommand
   const auto persistentDataDir = [&dataDir] {
     return dataDir.empty() ? engine::Files::defaultPersistentDataPath() : std::filesystem::path(dataDir);
@@ -59,6 +64,8 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerEditorCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
@@ -70,7 +77,11 @@ int runCommandLine(int argc, char** argv) {
     return e.get_exit_code();
   }
   return wreckroom::printWalkThrough(
-      {.assetsDir = assetsDir, .persistentDataDir = persistentDataDir(), .services = std::move(settings)}, std::cout,
+      {.assetsDir = assetsDir,
+       .persistentDataDir = persistentDataDir(),
+       .services = std::move(settings),
+       .levelFiles = {levelFiles.begin(), levelFiles.end()}},
+      std::cout,
       std::cerr);
 }
 
