@@ -16,6 +16,7 @@
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
+#include "app/commands/tutorial_videos_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
 
@@ -64,6 +65,7 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerTutorialVideosCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
   commands::registerEditorCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
 
