@@ -17,6 +17,7 @@
 #include "platform/ui/Ui.h"
 #include "scenery/Registration.h"
 #include "services/Registration.h"
+#include "showcase/Registration.h"
 #include "tools/Registration.h"
 #include "tracking/Registration.h"
 #include "ui/Registration.h"
@@ -40,6 +41,7 @@ void registerAllComponents() {
   registerServicesComponents();
   registerToolsComponents();
   registerEditorComponents();
+  registerShowcaseComponents();
 }
 
 void installSystems(engine::Runtime& runtime, const services::ServiceSettings& services) {

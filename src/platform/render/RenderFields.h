@@ -24,3 +24,16 @@ struct engine::FieldCodec<render::SurfaceMaterial> {
   }
   static Json write(const render::SurfaceMaterial& material, SaveContext*) { return render::materialJson(material); }
 };
+
+// A texture as a material's "texture" entry gives it: a PNG file or a procedural pattern.
+template <>
+struct engine::FieldCodec<render::TextureSource> {
+  static void read(const Json& j, render::TextureSource& out, LoadContext* ctx) {
+    out = render::materialFromJson(Json{{"texture", j}}, render::assetsDirOf(ctx)).texture;
+  }
+  static Json write(const render::TextureSource& texture, SaveContext*) {
+    render::SurfaceMaterial material;
+    material.texture = texture;
+    return render::materialJson(material).value("texture", Json());
+  }
+};
