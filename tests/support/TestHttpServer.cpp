@@ -111,17 +111,19 @@ int TestHttpServer::held() const {
 }
 
 void TestHttpServer::run() {
-  for (;;) {
+  const auto stopping = [this] {
+    const std::lock_guard lock(m_mutex);
+    return m_stopping;
+  };
+  // Checked before waiting too: a held request may have drained the stop's wake-up byte.
+  while (!stopping()) {
     pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
     ::poll(waits, 2, -1);
     if (waits[1].revents != 0) {
       char drained[64];
       [[maybe_unused]] const ssize_t n = ::read(m_wakePipe[0], drained, sizeof drained);
     }
-    {
-      const std::lock_guard lock(m_mutex);
-      if (m_stopping) return;
-    }
+    if (stopping()) return;
     if (waits[0].revents == 0) continue;
     const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
