@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/AllComponents.h"
+#include "app/FloorSweep.h"
 #include "editor/EditorPlacing.h"
 #include "editor/LevelExport.h"
 #include "editor/MAOP_Editor.h"
@@ -18,9 +19,9 @@ namespace wreckroom {
 
 std::vector<EditorBlock> defaultDiorama() {
   return {
-      {"EditorPlayField", {0, 0, 0}},   {"StartZone", {-34, 0, 0}},      {"ZombieWalker", {28, 0, -14}},
-      {"ZombieWalker", {30, 0, 14}},    {"ZombieWalker", {14, 0, 0}},    {"Wall", {0, 0, -20}, 90},
-      {"Wall", {0, 0, 20}, 90},         {"WallCorner", {34, 0, 0}, 180},
+      {"EditorPlayField", {0, 0, 0}}, {"StartZone", {-34, 0, 0}},      {"ZombieWalker", {28, 0, -14}},
+      {"ZombieWalker", {30, 0, 14}},  {"ZombieWalker", {14, 0, 0}},    {"Wall", {0, 0, -20}, 90},
+      {"Wall", {0, 0, 20}, 90},       {"WallCorner", {34, 0, 0}, 180},
   };
 }
 
@@ -33,21 +34,13 @@ class Builder {
   void step() { stepScripted(m_rt, m_dt); }
 
   void sweepUntilPlane(sim::Room& room, float timeout) {
-    const sim::Pose from = room.defaultPhonePose();
-    const engine::Vec3 at = from.position, target = room.description().phone.target;
-    const double now = room.time();
-    sim::PhonePath sweep;
-    sweep.then(now, from)
-        .then(now + 1.5, sim::lookAt(at, target + engine::Vec3{-0.3f, 0, 0.1f}))
-        .then(now + 3.0, sim::lookAt(at, target + engine::Vec3{0.3f, 0, 0.1f}))
-        .then(now + 4.0, from);
-    room.phone().followPath(sweep);
+    room.phone().followPath(floorSweep(room));
     auto* planes = m_rt.findObjectOfType<ar::ArPlaneManager>();
     if (!planes) throw std::runtime_error("the editor scene has no plane manager");
     for (float t = 0; t < timeout && planes->trackables().empty(); t += m_dt) step();
     if (planes->trackables().empty()) throw std::runtime_error("no plane was found in the sweep of the floor");
-    // The hand holds still where the sweep ends, looking at the room's middle.
-    room.phone().setPose(from);
+    // The hand holds still at the room's default view.
+    room.phone().setPose(room.defaultPhonePose());
     step();
   }
 
@@ -118,9 +111,7 @@ EditorBuildResult buildAndExportLevel(const EditorBuildOptions& options) {
 }
 
 EditorBlock parseEditorBlock(const std::string& text) {
-  const auto bad = [&text] {
-    return std::invalid_argument("'" + text + "' is not a block NAME@X,Z or NAME@X,Z@TURN");
-  };
+  const auto bad = [&text] { return std::invalid_argument("'" + text + "' is not a block NAME@X,Z or NAME@X,Z@TURN"); };
   const std::size_t at = text.find('@');
   if (at == 0 || at == std::string::npos) throw bad();
   EditorBlock b;

@@ -13,9 +13,9 @@
 namespace wreckroom {
 
 struct EditorBlock {
-  std::string block;    // template name
-  engine::Vec3 at;      // on the building area, in its units (centimetres)
-  int turn = 0;         // degrees about up, in steps of the turn button or any other
+  std::string block;  // template name
+  engine::Vec3 at;    // on the building area, in its units (centimetres)
+  int turn = 0;       // degrees about up, in steps of the turn button or any other
 };
 
 // A start zone, the play field, three zombies, walls and a corner wall: a level that can be won.

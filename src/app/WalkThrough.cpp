@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/AllComponents.h"
+#include "app/FloorSweep.h"
 #include "core/SoGameStateManager.h"
 #include "editor/LevelExport.h"
 #include "platform/ar/Ar.h"
@@ -60,15 +61,7 @@ class Player {
   // Sweeps the phone over the floor until the game reports the first plane.
   void sweepUntilPlane(sim::Room& room, float timeout) {
     m_rt.log().write("Walk-through: sweep the floor with the phone");
-    const sim::Pose from = room.defaultPhonePose();
-    const engine::Vec3 at = from.position, target = room.description().phone.target;
-    const double now = room.time();
-    sim::PhonePath sweep;
-    sweep.then(now, from)
-        .then(now + 1.5, sim::lookAt(at, target + engine::Vec3{-0.3f, 0, 0.1f}))
-        .then(now + 3.0, sim::lookAt(at, target + engine::Vec3{0.3f, 0, 0.1f}))
-        .then(now + 4.0, from);
-    room.phone().followPath(sweep);
+    room.phone().followPath(floorSweep(room));
     for (float t = 0; t < timeout && m_store.gameState != GameState::PositionAndRotateLevel; t += m_dt) step();
     room.phone().setPose(room.phone().heldPose(room.time()));  // the hand holds still
   }

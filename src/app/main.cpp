@@ -78,13 +78,11 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();
   }
-  return wreckroom::printWalkThrough(
-      {.assetsDir = assetsDir,
-       .persistentDataDir = persistentDataDir(),
-       .services = std::move(settings),
-       .levelFiles = {levelFiles.begin(), levelFiles.end()}},
-      std::cout,
-      std::cerr);
+  return wreckroom::printWalkThrough({.assetsDir = assetsDir,
+                                      .persistentDataDir = persistentDataDir(),
+                                      .services = std::move(settings),
+                                      .levelFiles = {levelFiles.begin(), levelFiles.end()}},
+                                     std::cout, std::cerr);
 }
 
 // Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.

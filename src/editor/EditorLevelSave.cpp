@@ -5,9 +5,8 @@
 namespace wreckroom {
 
 std::filesystem::path EditorLevelSave::levelFile() const {
-  const std::filesystem::path folder = saveFolder.empty()
-                                           ? runtime().files().persistentDataFolder() / kLevelsFolder
-                                           : std::filesystem::path(saveFolder);
+  const std::filesystem::path folder =
+      saveFolder.empty() ? runtime().files().persistentDataFolder() / kLevelsFolder : std::filesystem::path(saveFolder);
   return folder / (levelName + ".json");
 }
 

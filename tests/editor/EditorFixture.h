@@ -39,12 +39,7 @@ class EditorInRoom : public RoomGame {
 
   // Sweeps the floor until a plane is detected, then looks at the middle of the room.
   void findPlane() {
-    const double now = rt.time().time();
-    sim::PhonePath sweep;
-    sweep.then(now, room->cameraPose())
-        .then(now + 1.5, sim::lookAt(kPhoneStart, {-0.5f, 0, 0.3f}))
-        .then(now + 3.0, sim::lookAt(kPhoneStart, {0.4f, 0, 0.5f}));
-    room->phone().followPath(sweep);
+    sweepTheFloor();
     auto& planes = on<ar::ArPlaneManager>("AR Session Origin");
     for (float t = 0; t < 3.0f && planes.trackables().empty(); t += kFrame) step();
     ASSERT_FALSE(planes.trackables().empty()) << "no plane found in the sweep";

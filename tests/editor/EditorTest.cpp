@@ -96,7 +96,7 @@ TEST_F(EditorInRoom, CategoryTabsShowOnePanelAndHighlightOnlyTheFirstTwoTabs) {
     const char* shownPanel;  // none for a value outside 1-4
     float blocksTabWidth, decoTabWidth;
   } cases[] = {{1, "CatBlocks", 150, 125}, {2, "CatDeco", 125, 150}, {3, "CatBomb", 125, 125},
-               {4, "CatMisc", 125, 125}, {0, nullptr, 125, 125},    {5, nullptr, 125, 125}};
+               {4, "CatMisc", 125, 125},   {0, nullptr, 125, 125},   {5, nullptr, 125, 125}};
   const auto font = [this](const char* tab) { return named(tab).getComponentInChildren<ui::Text>()->font; };
   for (const Case& c : cases) {
     palette().switchCategory(c.category);

@@ -17,12 +17,7 @@ TEST_F(RoomGame, StartOfAGameFromThePlayButtonToALevelLockedWhereThePlayerAimed)
   step();  // the session starts where the phone stands
 
   // Sweep the floor until the first plane moves the game on.
-  const double now = rt.time().time();
-  sim::PhonePath sweep;
-  sweep.then(now, room->cameraPose())
-      .then(now + 1.5, sim::lookAt(kPhoneStart, {-0.5f, 0, 0.3f}))
-      .then(now + 3.0, sim::lookAt(kPhoneStart, {0.4f, 0, 0.5f}));
-  room->phone().followPath(sweep);
+  sweepTheFloor();
   ASSERT_TRUE(runUntil(GameState::PositionAndRotateLevel, 3.0f));
   EXPECT_TRUE(anchor().isFirstPlaneFound);
   EXPECT_FALSE(anchor().spawnedObject) << "nothing is placed before a level is chosen";

@@ -19,7 +19,8 @@ std::string zombie(const char* name, float x) {
   const std::string n = name;
   return R"({"name": ")" + n + R"(", "position": [)" + std::to_string(x) + R"(, 0, 0],
     "components": [{"type": "ZombieController", "rotateSpeed": 1.5}],
-    "children": [{"name": ")" + n + R"(Body", "components": [
+    "children": [{"name": ")" +
+         n + R"(Body", "components": [
       {"type": "MeshRenderer", "mesh": {"shape": "box", "size": [0.6, 1.8, 0.4]}},
       {"type": "Animator", "controller": "ShowcaseZombieAnimator"}]}]})";
 }
@@ -27,7 +28,8 @@ std::string zombie(const char* name, float x) {
 const std::string kScene = R"([
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1.5, -8],
    "components": [{"type": "Camera", "fieldOfView": 50}]},
-  )" + zombie("Office", -2) + "," + zombie("Police", 0) + "," + zombie("Gym", 2) + R"(,
+  )" + zombie("Office", -2) +
+                           "," + zombie("Police", 0) + "," + zombie("Gym", 2) + R"(,
   {"name": "Markers", "components": [{"type": "CollidersParent"}]},
   {"name": "Selector", "components": [{"type": "MeshRenderer", "mesh": {"shape": "sphere", "radius": 0.2}}]},
   {"name": "Showcase", "components": [
@@ -169,8 +171,9 @@ TEST_F(Showcase, AnimationsPlayOnAllThreeAndSkinsCycleBackToTheFirst) {
   for (int i = 0; i < 3; ++i) skins.CycleTextures();
   EXPECT_EQ(skins.currentTexture, 0);
   EXPECT_EQ(mesh.material.texture, skins.zombieTextures[0]);
-  for (const char* line : {"Swapping Zombie Textures; Current texture =1", "Swapping Zombie Textures; Current texture =2",
-                           "Swapping Zombie Textures; Current texture =0"})
+  for (const char* line :
+       {"Swapping Zombie Textures; Current texture =1", "Swapping Zombie Textures; Current texture =2",
+        "Swapping Zombie Textures; Current texture =0"})
     EXPECT_EQ(rt.log().count(line), 1u) << line;
 
   skins.zombieTextures.resize(1);  // one skin: every cycle keeps it

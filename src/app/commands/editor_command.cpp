@@ -20,7 +20,8 @@ void registerEditorCommand(CLI::App& app, std::function<std::filesystem::path()>
   auto args = std::make_shared<Args>();
   CLI::App* editor = app.add_subcommand("editor", "The level editor, headless");
   editor->require_subcommand(1);
-  CLI::App* exportLevel = editor->add_subcommand("export", "Build a diorama in the editor and write it as a level file");
+  CLI::App* exportLevel =
+      editor->add_subcommand("export", "Build a diorama in the editor and write it as a level file");
   exportLevel->add_option("FILE", args->file, "The level file to write")->required();
   exportLevel->add_option("--block", args->blocks, "A block to put down: NAME@X,Z or NAME@X,Z@TURN (repeatable)");
   exportLevel->add_option("--name", args->name, "The level's template name");

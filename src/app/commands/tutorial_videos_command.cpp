@@ -43,14 +43,18 @@ struct Clip {
 // A still camera of the clip's size, upright (a phone held in landscape, whatever the picture's
 // shape), looking at `target` from `eye`.
 sim::CameraIntrinsics intrinsicsOf(int width, int height) {
-  const float f = static_cast<float>(std::min(width, height)) * 0.5f / std::tan(kFieldOfView * 0.5f * engine::kDegToRad);
+  const float f =
+      static_cast<float>(std::min(width, height)) * 0.5f / std::tan(kFieldOfView * 0.5f * engine::kDegToRad);
   return {width, height, f, f, static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f};
 }
 
 class ClipWriter {
  public:
   ClipWriter(sim::Room& room, const Clip& clip, const std::filesystem::path& dir)
-      : m_room(room), m_clip(clip), m_dir(dir / clip.name), m_intrinsics(intrinsicsOf(clip.width, clip.height)),
+      : m_room(room),
+        m_clip(clip),
+        m_dir(dir / clip.name),
+        m_intrinsics(intrinsicsOf(clip.width, clip.height)),
         m_image(clip.width, clip.height, render::TextureFormat::RGB24) {
     std::filesystem::create_directories(m_dir);
     m_rgba.resize(static_cast<std::size_t>(clip.width * clip.height * 4));
@@ -89,9 +93,10 @@ void renderPlaceCar(const std::filesystem::path& assetsDir, const std::string& r
   auto room = sim::Room::load(assetsDir, roomName, seed);
   const sim::Pose start = room->carStartPose();
   const engine::Vec3 eye = start.apply({-0.08f, 0.3f, -0.28f});
-  ClipWriter clip(*room, {"PlaceCar", kTutorialShortSide, kTutorialLongSide,
-                          sim::lookAt(eye, start.position, sim::Hold::LandscapeRight)},
-                  out);
+  ClipWriter clip(
+      *room,
+      {"PlaceCar", kTutorialShortSide, kTutorialLongSide, sim::lookAt(eye, start.position, sim::Hold::LandscapeRight)},
+      out);
   for (int n = 0; n < kTutorialFrames; ++n) {
     if (n < kSetDownFrames) {
       const float left = kCarriedFrom * (1 - static_cast<float>(n) / (kSetDownFrames - 1));
@@ -109,8 +114,9 @@ void renderFlickCar(const std::filesystem::path& assetsDir, const std::string& r
   room->placeCar(start);
   // Behind the start, a little to the side, looking along the car's path.
   const engine::Vec3 eye = start.apply({0.1f, 0.22f, -0.3f});
-  ClipWriter clip(*room, {"FlickCar", kTutorialLongSide, kTutorialShortSide,
-                          sim::lookAt(eye, start.apply({0, 0, 0.3f}), sim::Hold::LandscapeRight)},
+  ClipWriter clip(*room,
+                  {"FlickCar", kTutorialLongSide, kTutorialShortSide,
+                   sim::lookAt(eye, start.apply({0, 0, 0.3f}), sim::Hold::LandscapeRight)},
                   out);
   for (int n = 0; n < kTutorialFrames; ++n) {
     if (n == kFlickFrame) room->flick(start.forward(), kFlickSpeed);
