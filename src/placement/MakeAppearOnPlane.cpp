@@ -28,6 +28,7 @@ void MakeAppearOnPlane::awake() {
   m_RaycastManager = object().getComponent<ar::ArRaycastManager>();
   ARDepthEstimation = object().getComponent<wreckroom::ARDepthEstimation>();
   isPositionLocked = true;
+  m_firstAddedLevel = static_cast<int>(levels.size());
   for (const std::string& added : runtime().assets().load<AddedLevels>(kAddedLevelsAsset).names)
     levels.push_back({added});
   lookUpLevels();

@@ -7,6 +7,8 @@
 #include "editor/LevelExport.h"
 #include "gameplay/GameModeDestroy.h"
 #include "gameplay/Target.h"
+#include "ui/LevelSelectionButton.h"
+#include "ui/LevelSelectionButtons.h"
 #include "platform/destruction/Connectivity.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
@@ -140,10 +142,29 @@ TEST_F(LevelExport, ALevelFileJoinsTheCatalogueAfterItsOwnLevels) {
   openMainMenu();
   controller().changeGameState(GameState::ScanPlane);
   step();  // loads the game scene
+  step();  // its first frame: the level menu's buttons
   MakeAppearOnPlane& catalogue = on<MakeAppearOnPlane>("AR Session Origin");
   ASSERT_FALSE(catalogue.levels.empty());
   EXPECT_EQ(catalogue.levels.back().name, "EditorLevel");
-  EXPECT_EQ(catalogue.levelProblem(static_cast<int>(catalogue.levels.size()) - 1), std::nullopt);
+  const int added = static_cast<int>(catalogue.levels.size()) - 1;
+  EXPECT_EQ(catalogue.levelProblem(added), std::nullopt);
+  EXPECT_TRUE(catalogue.isAddedLevel(added));
+  EXPECT_FALSE(catalogue.isAddedLevel(added - 1));
+  // Its button in the level menu is open with the progress of a first start (level 1), and
+  // choosing it puts the editor's level in the room.
+  auto& menu = on<LevelSelectionButtons>("LevelMenu");
+  ASSERT_EQ(menu.listOfLevelSelectionButtons.size(), catalogue.levels.size());
+  const auto locked = [&](int index) {
+    return menu.listOfLevelSelectionButtons[static_cast<std::size_t>(index)]
+        ->object()
+        .getComponent<LevelSelectionButton>()
+        ->lockIcon->activeSelf();
+  };
+  EXPECT_TRUE(locked(1));
+  EXPECT_FALSE(locked(added));
+  firstPlane();
+  tap(*menu.listOfLevelSelectionButtons[static_cast<std::size_t>(added)]);
+  EXPECT_EQ(catalogue.levelIndex, added);
 
   EXPECT_THROW(addLevelFile(rt, file), engine::EngineError) << "a second level of the same name";
   const std::filesystem::path notALevel = game.data.path() / "plain.json";
