@@ -39,7 +39,7 @@ class EditorInRoom : public RoomGame {
 
   // Sweeps the floor until a plane is detected, then looks at the middle of the room.
   void findPlane() {
-    sweepTheFloor();
+    startFloorSweep();
     auto& planes = on<ar::ArPlaneManager>("AR Session Origin");
     for (float t = 0; t < 3.0f && planes.trackables().empty(); t += kFrame) step();
     ASSERT_FALSE(planes.trackables().empty()) << "no plane found in the sweep";

@@ -57,7 +57,7 @@ class RoomGame : public BlocksRoom, public GameFlow {
   }
   // The phone swept over the floor from where it looks now, to the left and the right, over three
   // seconds: the planes' features come into view.
-  void sweepTheFloor() {
+  void startFloorSweep() {
     const double now = rt.time().time();
     sim::PhonePath sweep;
     sweep.then(now, room->cameraPose())
@@ -69,6 +69,12 @@ class RoomGame : public BlocksRoom, public GameFlow {
   bool runUntil(GameState wanted, float seconds) {
     for (float t = 0; t < seconds && state() != wanted; t += kFrame) step();
     return state() == wanted;
+  }
+  // Sweeps the floor with the phone until the first plane moves the game on; false when 3 s of
+  // game time find none.
+  bool sweepTheFloor() {
+    startFloorSweep();
+    return runUntil(GameState::PositionAndRotateLevel, 3.0f);
   }
 
   MakeAppearOnPlane& anchor() { return on<MakeAppearOnPlane>("AR Session Origin"); }

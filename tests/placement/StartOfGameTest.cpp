@@ -16,9 +16,7 @@ TEST_F(RoomGame, StartOfAGameFromThePlayButtonToALevelLockedWhereThePlayerAimed)
   ASSERT_EQ(state(), GameState::ScanPlane);
   step();  // the session starts where the phone stands
 
-  // Sweep the floor until the first plane moves the game on.
-  sweepTheFloor();
-  ASSERT_TRUE(runUntil(GameState::PositionAndRotateLevel, 3.0f));
+  ASSERT_TRUE(sweepTheFloor());
   EXPECT_TRUE(anchor().isFirstPlaneFound);
   EXPECT_FALSE(anchor().spawnedObject) << "nothing is placed before a level is chosen";
   lookAt({0.1f, 0, 0.4f});

@@ -19,6 +19,11 @@ class Screen {
   int height = 2340;
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   float dpi = 400;
+  // Frame pacing the game asks for, honoured by a window's loop (headless steps are paced by
+  // their caller): wait for this many vertical blanks per frame (0: none), and aim at this many
+  // frames a second (-1: the platform's own rate).
+  int vSyncCount = 1;
+  int targetFrameRate = -1;
 };
 
 class Input {
