@@ -19,7 +19,10 @@ class LevelIncomplete : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr int kExportedLevelTries = 3;
+// The tries an exported level grants beyond the first push: none, so the destruction score's
+// timer ends the level after its push (with no breakable cluster to knock down, a level with
+// tries left is never won that way).
+inline constexpr int kExportedLevelTries = 0;
 
 // The level template of the blocks below `blocks` (their poses relative to it). Throws
 // LevelIncomplete when there is no zombie (a block whose root carries a Target) or no start
