@@ -107,6 +107,8 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
     player.step();
     player.tap("BTN_Play");
     player.expect(GameState::ScanPlane, "\"BTN_Play\"");
+    rt.loadScene(kWalkThroughStandInsScene, engine::LoadMode::Additive);
+    player.step();
     room = sim::Room::load(options.assetsDir, options.room, 1);
     ar::attachRoom(rt, *room);
     player.sweepUntilPlane(*room, options.planeTimeout);

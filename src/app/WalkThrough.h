@@ -3,7 +3,8 @@
 // the floor of a simulated room with the phone until the first plane is found, chooses level 1,
 // locks it where it stands and plays one push, pressing the on-screen controls by taps (the
 // start zone and the flick through stand-in controls), until the round-end watch ends the round
-// and the level is won.
+// and the level is won. The stand-in controls and the stand-in car's stationary detector come
+// from a scene that only the walk-through adds to the game scene.
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -12,6 +13,9 @@
 #include "platform/services/ServiceSettings.h"
 
 namespace wreckroom {
+
+// Added to the game scene by the walk-through alone: the real round never sees its stand-ins.
+inline constexpr const char* kWalkThroughStandInsScene = "WalkThroughStandIns";
 
 struct WalkThroughOptions {
   std::filesystem::path assetsDir;

@@ -16,6 +16,7 @@
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
+#include "app/commands/track_command.h"
 #include "app/commands/tutorial_videos_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
@@ -67,6 +68,8 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
   commands::registerTutorialVideosCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
   commands::registerEditorCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
+  commands::registerTrackCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
 
   app.require_subcommand(0, 1);

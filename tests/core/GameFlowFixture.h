@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AllComponents.h"
+#include "app/WalkThrough.h"
 #include "core/FloatVariabelSO.h"
 #include "core/SoGameStateManager.h"
 #include "core/UIManger.h"
@@ -65,7 +66,13 @@ class GameFlow : public ::testing::Test {
     controller().changeGameState(GameState::ScanPlane);
     step();  // loads the game scene
     step();  // its first frame
+    addStandIns();
     placeDemoLevel();
+  }
+  // The walk-through's stand-ins for the start countdown, the flick and the stopped car.
+  void addStandIns() {
+    rt.loadScene(kWalkThroughStandInsScene, engine::LoadMode::Additive);
+    step();
   }
   void placeDemoLevel() {
     auto* anchor = rt.findObjectOfType<MakeAppearOnPlane>();

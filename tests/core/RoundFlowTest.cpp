@@ -266,6 +266,7 @@ TEST_F(RoundFlow, EnteringScanPlaneInTheGameSceneLoadsItAfreshAndWiresItAgain) {
   EXPECT_EQ(on<ui::Button>("BTN_ConfirmPosition_InGameUI").onClick.listenerCount(), 2u);
   EXPECT_EQ(on<ui::Button>("BTN_GoToInGameMenu_InGameUI").onClick.listenerCount(), 1u);
   step();  // the fresh scene's first frame
+  addStandIns();
   placeDemoLevel();
   playToRound();
   EXPECT_EQ(state(), GameState::round);

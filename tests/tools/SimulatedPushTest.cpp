@@ -82,7 +82,7 @@ class SimulatedPush : public RoomGame {
 TEST_F(SimulatedPush, OnePushThroughTheZombieWinsTheLevelWhenTheScoreTimerRunsOut) {
   const engine::Template level{"SimLevel", simLevel(0)};  // no tries beyond the first push
   playLevel(level);
-  EXPECT_FALSE(named("StandInCar").activeInHierarchy()) << "the car tracking is off";
+  EXPECT_FALSE(named("ObjectDetector").activeInHierarchy()) << "the car tracking is off";
   engine::SceneObject& zombie = named("Zombie");
   pushTowards(zombie.transform().position(), 15);
   const float roundStarted = rt.time().time();
