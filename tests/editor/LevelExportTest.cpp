@@ -7,11 +7,11 @@
 #include "editor/LevelExport.h"
 #include "gameplay/GameModeDestroy.h"
 #include "gameplay/Target.h"
-#include "ui/LevelSelectionButton.h"
-#include "ui/LevelSelectionButtons.h"
 #include "platform/destruction/Connectivity.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
+#include "ui/LevelSelectionButton.h"
+#include "ui/LevelSelectionButtons.h"
 
 namespace wreckroom::testing {
 namespace {
