@@ -91,7 +91,10 @@ void MenuRaycaster::fixedUpdate() {
 void CameraManager::start() {
   instance = this;
   if (render::Camera* camera = render::Camera::main(runtime())) m_camera = &camera->object();
-  m_demo = DemoScript::instance;
+  // Its own (on the same object), else the scene's: first frames run in creation order, so the
+  // scene's may not have registered yet.
+  m_demo = object().getComponent<DemoScript>();
+  if (!m_demo) m_demo = DemoScript::instance;
   if (m_camera) originalCamPosition = m_camera->transform().position();
 }
 
