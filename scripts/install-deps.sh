@@ -13,6 +13,7 @@ packages=(
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core libcli11-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcurl4-openssl-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
 )
 
 missing=()

@@ -1,5 +1,5 @@
-// wreckroom: with no subcommand, the headless walk-through of the game flow; subcommands for
-// the tools that other parts of the game bring.
+// wreckroom: with no subcommand, the game itself (without a display, the player bot plays level
+// 1 and leaves its replay); subcommands for the tools that other parts of the game bring.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -8,11 +8,10 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "app/WalkThrough.h"
 #include "app/commands/detect_command.h"
 #include "app/commands/editor_command.h"
+#include "app/commands/play_command.h"
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
@@ -37,9 +36,6 @@ int runCommandLine(int argc, char** argv) {
           ->check(CLI::IsMember({"yes", "no"}));
   app.add_option("--open-url", openUrl, "Start as if opened through this deep link");
   CLI::Option* feedbackOption = app.add_option("--feedback-url", feedbackUrl, "The feedback web form (http or https)");
-  std::vector<std::string> levelFiles;
-  app.add_option("--level-file", levelFiles, "A level file made in the editor, listed after the catalogue's levels")
-      ->check(CLI::ExistingFile);
   app.fallthrough();  // the options above may also follow a subcommand
   const auto persistentDataDir = [&dataDir] {
     return dataDir.empty() ? engine::Files::defaultPersistentDataPath() : std::filesystem::path(dataDir);
@@ -71,6 +67,8 @@ int runCommandLine(int argc, char** argv) {
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
   commands::registerTrackCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
+  commands::registerPlayCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
 
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
@@ -81,11 +79,8 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();
   }
-  return wreckroom::printWalkThrough({.assetsDir = assetsDir,
-                                      .persistentDataDir = persistentDataDir(),
-                                      .services = std::move(settings),
-                                      .levelFiles = {levelFiles.begin(), levelFiles.end()}},
-                                     std::cout, std::cerr);
+  // The main job: headless, the bot plays level 1 and names the folder of its replay.
+  return commands::playLevelOneHeadless(assetsDir, persistentDataDir(), settings);
 }
 
 // Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WalkThrough.h"
+#include "WalkThrough.h"
 #include "support/TempDir.h"
 
 namespace wreckroom {
@@ -26,8 +26,8 @@ TEST(WalkThrough, FindsTheFloorPlacesLevel1AndWinsItWithOnePush) {
   EXPECT_EQ(states, (std::vector<std::string>{"State: PositionAndRotateLevel", "State: PutCarInPosition", "State: wait",
                                               "State: Round", "State: GameWin"}));
   // The controls were tapped, not called: the lock on the placeholder's canvas in the room too.
-  for (const char* line : {"Walk-through: tap level 1", "Walk-through: tap \"BTN_Lock\"",
-                           "Walk-through: tap \"BTN_ConfirmPosition_InGameUI\""})
+  for (const char* line : {"Player: tap level 1", "Player: tap \"BTN_Lock\"",
+                           "Player: tap \"BTN_ConfirmPosition_InGameUI\""})
     EXPECT_NE(std::find(r.log.begin(), r.log.end(), line), r.log.end()) << line;
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
   // The win steps filled the panel: level 1, one push, the untouched score, three stars for a
@@ -42,7 +42,7 @@ TEST(WalkThrough, FindsTheFloorPlacesLevel1AndWinsItWithOnePush) {
     return at == r.log.end() || at + 1 == r.log.end() ? std::string("(nothing)") : *(at + 1);
   };
   EXPECT_EQ(after("Trying to init Tether"), "Nothing ever happens");
-  EXPECT_EQ(after("Walk-through: sweep the floor with the phone"),
+  EXPECT_EQ(after("Player: sweep the floor with the phone"),
             "Started Orbit Analytics Sample with user ID: " + userId);
 }
 

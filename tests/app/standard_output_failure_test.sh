@@ -1,6 +1,6 @@
 #!/bin/sh
 # Every way of running wreckroom fails, with the reason on standard error, when what it prints
-# cannot be written (a full disk here).
+# cannot be written (a full disk here). The main job plays a level: its check is in main_job_test.sh.
 # Usage: standard_output_failure_test.sh WRECKROOM SCRATCH_FOLDER
 set -u
 wreckroom=$1
@@ -18,7 +18,6 @@ check() {
     status=1
   fi
 }
-check
 check --help
 check save show "$data/f.dat"
 check save write "$data/g.dat" '{"highestUnlockedLevel":2}'

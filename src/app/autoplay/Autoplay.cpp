@@ -1,0 +1,535 @@
+#include "app/autoplay/Autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+
+#include "app/AllComponents.h"
+#include "app/autoplay/Player.h"
+#include "app/replay/ContactSheet.h"
+#include "app/replay/Mp4Writer.h"
+#include "core/SoGameStateManager.h"
+#include "editor/LevelExport.h"
+#include "gameplay/GameModeDestroy.h"
+#include "gameplay/Target.h"
+#include "platform/ar/Ar.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DisplayMapping.h"
+#include "platform/render/GlContext.h"
+#include "platform/render/Renderer.h"
+#include "platform/sim/Room.h"
+#include "platform/sim/RoomRenderer.h"
+#include "platform/ui/GameView.h"
+#include "platform/ui/Ui.h"
+
+namespace wreckroom {
+
+const char* carModeName(CarMode mode) { return mode == CarMode::Real ? "real" : "simulated"; }
+
+namespace {
+
+// The walk-through's stand-ins for the start countdown and the flick, which the bot taps only
+// while the game cannot see the car come and go by itself.
+constexpr const char* kCarPlacedStandIn = "BTN_CarOnStartZone";
+constexpr const char* kFlickStandIn = "BTN_Flick";
+constexpr float kTurnStep = 10;           // degrees a turn button turns the level
+constexpr float kFarEndReach = 40;        // world units from a level's middle toward its far end
+constexpr float kCarInViewShare = 0.25f;  // of the car seen: a person would call it in view
+constexpr float kFollowedWithin = 0.08f;  // metres (the car's length) from the car to the game's car
+constexpr double kGravity = 9.81;         // m/s², for the flick's reach on the room's floor
+constexpr double kOvershoot = 0.3;        // metres the car should roll past its target
+// Game seconds the bot gives the start countdown (1 s on the zone, once the game sees the car)
+// and the car's leaving the zone after the push.
+constexpr float kCountdownPatience = 3, kDepartPatience = 1;
+
+std::string twoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+// The angle to turn `from` by about up to face along `to`, degrees in (-180, 180].
+float turnBetween(engine::Vec3 from, engine::Vec3 to) {
+  float d = sim::headingOf(to) - sim::headingOf(from);
+  while (d > 180) d -= 360;
+  while (d <= -180) d += 360;
+  return d;
+}
+
+engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
+
+std::string seconds(float s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", s);
+  return text;
+}
+
+// Where a finger would touch the object: the middle of its box, else its position.
+engine::Vec3 middleOf(const engine::SceneObject& o) {
+  const engine::Transform& t = o.transform();
+  const auto* box = o.getComponent<physics::BoxCollider>();
+  return t.position() + (box ? t.rotation() * box->center : engine::Vec3::zero());
+}
+
+// The composited view while a level is played, written as a video and a contact sheet.
+class Replay {
+ public:
+  Replay(engine::Runtime& rt, const AutoplayOptions& options) : m_rt(rt), m_options(options), m_view(m_renderer) {}
+
+  void begin(const std::filesystem::path& video) {
+    m_sheet = std::make_unique<replay::ContactSheet>();
+    m_video = std::make_unique<replay::Mp4Writer>(
+        video, replay::VideoSettings{.width = m_rt.screen().width,
+                                     .height = m_rt.screen().height,
+                                     .framesPerSecond = m_options.replayFramesPerSecond});
+  }
+  bool recording() const { return m_video != nullptr; }
+  void frame() {
+    m_view.composite(m_rt, picture());
+    m_video->write(*m_picture);
+  }
+  // The view now, on the contact sheet.
+  void moment() {
+    m_view.composite(m_rt, picture());
+    m_sheet->add(*m_picture);
+  }
+  int end(const std::filesystem::path& sheet) {
+    if (m_video->framesWritten() == 0) frame();  // a video without frames would not play
+    m_video->finish();
+    const auto frames = static_cast<int>(m_video->framesWritten());
+    m_video.reset();
+    if (m_sheet->size() > 0) m_sheet->save(sheet);
+    return frames;
+  }
+
+ private:
+  render::Texture2D& picture() {
+    if (!m_picture) m_picture = std::make_unique<render::Texture2D>(m_rt.screen().width, m_rt.screen().height);
+    return *m_picture;
+  }
+
+  engine::Runtime& m_rt;
+  const AutoplayOptions& m_options;
+  render::Renderer m_renderer;
+  ui::GameView m_view;
+  std::unique_ptr<render::Texture2D> m_picture;
+  std::unique_ptr<replay::Mp4Writer> m_video;
+  std::unique_ptr<replay::ContactSheet> m_sheet;
+};
+
+// In simulated mode nothing of the game looks at the camera's pictures but the replay's
+// background, so only the pictures of the frames the replay keeps are drawn; depth is drawn for
+// every frame. A picture not drawn leaves the camera's buffer as it was.
+class PicturesForReplay : public sim::FrameSource {
+ public:
+  explicit PicturesForReplay(sim::FrameSource& pictures) : m_pictures(pictures) {}
+  void wantPicture(bool want) { m_want = want; }
+  void drawCameraImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,
+                       std::span<std::uint8_t> rgba) override {
+    if (m_want) m_pictures.drawCameraImage(room, sensorPose, intrinsics, rgba);
+  }
+  bool drawDepthImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,
+                      std::span<float> depth) override {
+    return m_pictures.drawDepthImage(room, sensorPose, intrinsics, depth);
+  }
+
+ private:
+  sim::FrameSource& m_pictures;
+  bool m_want = true;
+};
+
+class Bot {
+ public:
+  Bot(engine::Runtime& rt, sim::Room& room, const AutoplayOptions& options, Replay* replay,
+      PicturesForReplay* pacedPictures, std::ostream& progress, AutoplayResult& result)
+      : m_rt(rt),
+        m_room(room),
+        m_options(options),
+        m_replay(replay),
+        m_pacedPictures(pacedPictures),
+        m_progress(progress),
+        m_result(result),
+        m_player(
+            rt, options.frameTime, [this] { beforeStep(); }, [this] { afterStep(); }),
+        m_stepsPerReplayFrame(
+            std::max(1, static_cast<int>(std::lround(1.0 / (options.replayFramesPerSecond * options.frameTime))))) {}
+
+  // From the main menu to the first plane.
+  void start() {
+    m_rt.loadScene("MainMenu");
+    m_player.step();
+    m_player.tap("BTN_Play");
+    m_player.expect(GameState::ScanPlane, "\"BTN_Play\"");
+    ar::attachRoom(m_rt, m_room);
+    m_roomAttached = true;
+    say("sweeping the floor for a plane");
+    if (!m_player.sweepUntilPlane(m_room, m_options.planeTimeout))
+      throw PlayError("no plane found in " + seconds(m_options.planeTimeout) + " of sweeping");
+  }
+
+  // A level the game would not let the bot finish (a control missing, a round that never ends)
+  // is recorded as not won, with what went wrong in `failure`.
+  LevelRecord play(int level, std::string& failure) {
+    LevelRecord record{.level = level, .mode = m_options.mode};
+    record.replay = "level_" + twoDigits(level) + ".mp4";
+    const double started = m_rt.time().time();
+    if (m_replay) m_replay->begin(m_options.outDir / record.replay);
+    m_misses = 0;
+    m_pushEndedInWin = false;
+    try {
+      chooseLevel(level);
+      for (int attempt = 1; attempt <= m_options.maxPushes && m_player.state() != GameState::GameWin; ++attempt) {
+        say("level " + std::to_string(level) + ": push " + std::to_string(attempt));
+        const Push push = this->push();
+        if (push != Push::NotSeen) ++record.pushes;
+        if (push == Push::NeverEnded) break;  // the bot gives the level up
+      }
+      m_player.step();  // the frame after the win shows its panel
+    } catch (const PlayError& e) {
+      failure = "level " + std::to_string(level) + ": " + e.what();
+      m_watchingCar = false;
+    }
+    record.won = failure.empty() && m_player.state() == GameState::GameWin;
+    if (record.won) {
+      if (!m_pushEndedInWin) moment();
+      const WinPanel panel = m_player.readWinPanel();
+      record.pushes = std::atoi(panel.pushes.c_str());
+      record.score = static_cast<int>(std::lround(std::atof(panel.score.c_str())));
+      record.stars = panel.stars;
+    } else {
+      record.score = static_cast<int>(std::lround(std::atof(shownScore().c_str())));
+    }
+    record.gameSeconds = m_rt.time().time() - started;
+    record.detectorMisses = m_misses;
+    if (m_replay) m_result.replayFrames += m_replay->end(m_options.outDir / ("level_" + twoDigits(level) + ".png"));
+    say("level " + std::to_string(level) + (record.won ? " won" : " not won") + " with " +
+        std::to_string(record.pushes) + " push(es), score " + std::to_string(record.score) + ", " +
+        std::to_string(record.stars) + " star(s)");
+    return record;
+  }
+
+ private:
+  void say(const std::string& line) { m_progress << "wreckroom play: " << line << '\n' << std::flush; }
+
+  // The pictures of the steps whose view the replay keeps.
+  bool replayFrameAt(long step) const { return m_replay && m_replay->recording() && step % m_stepsPerReplayFrame == 0; }
+
+  void beforeStep() {
+    if (m_pacedPictures) m_pacedPictures->wantPicture(replayFrameAt(m_steps + 1) || !m_roomAttached);
+  }
+
+  void afterStep() {
+    ++m_steps;
+    if (m_roomAttached) ++m_result.cameraFrames;  // one a step: the step is the camera's rate
+    if (replayFrameAt(m_steps)) m_replay->frame();
+    if (m_watchingCar) countMiss();
+  }
+
+  void moment() {
+    if (m_replay && m_replay->recording()) m_replay->moment();
+  }
+
+  // A camera frame in which the car shows but the game has no car where it is.
+  void countMiss() {
+    const sim::CarView view = m_room.carView(m_room.cameraPose(), m_room.cameraIntrinsics());
+    if (!view.box || view.visibleShare < kCarInViewShare) return;
+    engine::SceneObject* car = m_rt.findWithTag("Player");
+    if (!car || distance(roomPoint(car->transform().position()), m_room.carPose().position) > kFollowedWithin)
+      ++m_misses;
+  }
+
+  std::string shownScore() const {
+    engine::SceneObject* o = m_rt.find("ScoreText");
+    ui::Text* t = o ? o->getComponent<ui::Text>() : nullptr;
+    return t ? t->text : "0";
+  }
+
+  // ---- placing the level ----
+
+  void chooseLevel(int level) {
+    if (level == m_lastLevel + 1 && m_player.state() == GameState::GameWin) {
+      m_player.tap("BTN_NextLevel_WinPanel");  // the next level where the last one stood
+    } else {
+      if (m_lastLevel != 0) openLevelMenu();
+      m_player.tapLevel(level);
+      m_player.dismissTutorial();
+      m_player.wait(0.5f);  // the level's placeholder follows the aim point
+      turnAwayFromPhone();
+      m_player.tap("BTN_Lock");
+    }
+    m_lastLevel = level;
+    m_player.expect(GameState::PositionAndRotateLevel, "choosing level " + std::to_string(level));
+    m_player.step();
+    moment();
+    say("level " + std::to_string(level) + ": placed");
+    m_player.tap("BTN_ConfirmPosition_InGameUI");
+    m_player.expect(GameState::PutCarInPosition, "the confirmed position");
+    m_player.dismissTutorial();
+  }
+
+  void openLevelMenu() {
+    if (m_player.canTap("BTN_Levels")) {
+      m_player.tap("BTN_Levels");
+    } else {
+      m_player.tap("BTN_GoToInGameMenu_InGameUI");
+      m_player.tap("BTN_Levels_InGameMenu");
+    }
+  }
+
+  // Turns the level with its buttons until its far end points away from the phone: the
+  // placeholder shows how the level stands.
+  void turnAwayFromPhone() {
+    engine::SceneObject* placeholder = m_rt.find("LevelPlaceholder");
+    engine::SceneObject* camera = arCamera();
+    if (!placeholder || !camera) return;
+    const auto farEnd = [&] { return flat(placeholder->transform().rotation() * engine::Vec3::right()); };
+    const engine::Vec3 view = flat(camera->transform().rotation() * engine::Vec3::forward());
+    const int taps = static_cast<int>(std::lround(turnBetween(farEnd(), view) / kTurnStep));
+    for (int i = 0; i < std::abs(taps); ++i) {
+      m_player.tap(taps > 0 ? "BTN_TurnLeft" : "BTN_TurnRight");
+      m_player.step();
+    }
+  }
+
+  engine::SceneObject* arCamera() const {
+    auto* origin = m_rt.findObjectOfType<ar::ArSessionOrigin>();
+    return origin ? origin->camera.getOrNull() : nullptr;
+  }
+
+  // ---- where things are ----
+
+  // The room point under a world point, as a person sees the game's picture lie over the room:
+  // where the phone is in the room and where the game shows its camera.
+  engine::Vec3 roomPoint(engine::Vec3 world) const {
+    auto* origin = m_rt.findObjectOfType<ar::ArSessionOrigin>();
+    engine::SceneObject* cameraObject = arCamera();
+    if (!origin || !cameraObject) throw PlayError("the game shows no AR camera");
+    const engine::Transform& camera = cameraObject->transform();
+    const render::DisplayMapping mapping(m_room.cameraIntrinsics().width, m_room.cameraIntrinsics().height,
+                                         m_rt.screen().width, m_rt.screen().height, m_rt.screen().orientation);
+    const sim::Pose cameraInSession = origin->worldToSession({camera.position(), camera.rotation()});
+    const sim::Pose sensorInSession{cameraInSession.position, cameraInSession.rotation * mapping.sensorRotation()};
+    const sim::Pose sessionToRoom = m_room.cameraPose() * sensorInSession.inverse();
+    return sessionToRoom.apply(origin->worldToSession({world, engine::Quat::identity()}).position);
+  }
+
+  // What the bot aims the car at: the first zombie still standing, else the level's far end.
+  engine::Vec3 aimPoint() const {
+    engine::SceneObject* level = m_rt.findWithTag("Level");
+    if (!level) throw PlayError("no level stands in the room");
+    if (auto* mode = level->getComponent<GameModeDestroy>())
+      for (const auto& zombie : mode->TargetList)
+        if (Target* t = zombie.getOrNull(); t && !t->hasBeenActivated && t->object().activeInHierarchy())
+          return t->transform().position();
+    return level->transform().position() + level->transform().rotation() * engine::Vec3::right() * kFarEndReach;
+  }
+
+  engine::Vec3 startZone() const {
+    engine::SceneObject* zone = m_rt.findWithTag("Startposition");
+    if (!zone) throw PlayError("no start zone shows");
+    return zone->transform().position();
+  }
+
+  // ---- pushes ----
+
+  enum class Push { Played, NotSeen, NeverEnded };
+
+  Push push() {
+    // The round's own timer may have sent the game back to positioning, the level unlocked
+    // again: it stands where it stood, so the bot confirms it.
+    if (m_player.state() == GameState::PositionAndRotateLevel) {
+      m_player.tap("BTN_ConfirmPosition_InGameUI");
+      m_player.expect(GameState::PutCarInPosition, "the confirmed position");
+    }
+    return m_options.mode == CarMode::Real ? pushRealCar() : pushVirtualCar();
+  }
+
+  // Waits for `state`; taps the stand-in when the game shows one instead of seeing the car.
+  // Whether the state came.
+  bool reach(GameState state, const char* standIn, float patience) {
+    if (!m_player.waitUntil([&] { return m_player.state() == state; }, patience) && m_player.canTap(standIn))
+      m_player.tap(standIn);
+    return m_player.state() == state;
+  }
+
+  Push pushRealCar() {
+    const engine::Vec3 zone = flat(roomPoint(startZone())), target = flat(roomPoint(aimPoint()));
+    engine::Vec3 direction = target - zone;
+    const float toTarget = direction.length();
+    direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
+    m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
+    m_watchingCar = true;
+    // A person whose car the game does not see on the zone lifts it and tries again.
+    if (!reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience)) {
+      m_watchingCar = false;
+      say("the game did not see the car on the start zone within " + seconds(kCountdownPatience));
+      return Push::NotSeen;
+    }
+    m_player.dismissTutorial();
+    moment();
+    // Fast enough to roll past the target on this floor.
+    const double deceleration = m_room.description().floor.rollingResistance * kGravity;
+    const auto speed = static_cast<float>(std::clamp(std::sqrt(2 * deceleration * (toTarget + kOvershoot)), 0.3, 3.0));
+    m_room.flick(direction, speed);
+    return finishPush(kFlickStandIn);
+  }
+
+  Push pushVirtualCar() {
+    if (!reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience))
+      m_player.expect(GameState::wait, "the virtual car was put on the start zone");
+    m_player.dismissTutorial();
+    moment();
+    engine::SceneObject* car = m_rt.findWithTag("Player");
+    if (car) {
+      const engine::Vec3 from = car->transform().position(), to = aimPoint();
+      setSlider("Rotation Slider", std::fmod(sim::headingOf(flat(to - from)) / 360 + 1, 1.0f));
+      setSlider("Distance Slider", distance(flat(from), flat(to)) + kOvershoot * 100);
+      if (render::Camera* camera = render::Camera::main(m_rt)) {
+        const engine::Vec3 shown = camera->worldToScreenPoint(middleOf(*car));
+        m_player.tapAt({shown.x, shown.y}, "the car");
+      }
+    }
+    return finishPush(kFlickStandIn);
+  }
+
+  // Presses the slider where it shows `value`.
+  void setSlider(const std::string& name, float value) {
+    engine::SceneObject* o = m_rt.find(name);
+    ui::Slider* slider = o ? o->getComponent<ui::Slider>() : nullptr;
+    if (!slider) throw PlayError("no slider \"" + name + "\" on the screen");
+    const auto r = slider->screenRect();
+    const float t = std::clamp((value - slider->minValue) / (slider->maxValue - slider->minValue), 0.0f, 1.0f);
+    m_player.tapAt({r.x + t * r.width, r.y + r.height / 2}, "\"" + name + "\"");
+  }
+
+  // The round runs until it ends and the car rests.
+  Push finishPush(const char* flickStandIn) {
+    if (!reach(GameState::round, flickStandIn, kDepartPatience)) m_player.expect(GameState::round, "the push");
+    const bool ended = m_player.waitUntil(
+        [&] {
+          const bool carStill = m_options.mode == CarMode::Simulated || m_room.carAtRest();
+          return m_player.state() != GameState::round && carStill;
+        },
+        m_options.pushTimeout);
+    m_watchingCar = false;
+    moment();  // when the push won the level, this is the win panel
+    if (!ended) {
+      say("the round did not end within " + seconds(m_options.pushTimeout) + " of the push");
+      return Push::NeverEnded;
+    }
+    m_pushEndedInWin = m_player.state() == GameState::GameWin;
+    return Push::Played;
+  }
+
+  engine::Runtime& m_rt;
+  sim::Room& m_room;
+  const AutoplayOptions& m_options;
+  Replay* m_replay;
+  PicturesForReplay* m_pacedPictures;
+  std::ostream& m_progress;
+  AutoplayResult& m_result;
+  Player m_player;
+  int m_stepsPerReplayFrame;
+  long m_steps = 0;
+  bool m_roomAttached = false;
+  bool m_watchingCar = false;
+  bool m_pushEndedInWin = false;
+  int m_misses = 0;
+  int m_lastLevel = 0;
+};
+
+void writeSummary(const AutoplayOptions& options, const std::vector<LevelRecord>& levels) {
+  const std::filesystem::path file = options.outDir / "summary.json";
+  std::ofstream out(file);
+  out << summaryJson(levels) << '\n';
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
+
+std::string summaryJson(const std::vector<LevelRecord>& levels) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const LevelRecord& r : levels)
+    list.push_back({{"level", r.level},
+                    {"mode", carModeName(r.mode)},
+                    {"won", r.won},
+                    {"pushes", r.pushes},
+                    {"score", r.score},
+                    {"stars", r.stars},
+                    {"game_seconds", std::round(r.gameSeconds * 100) / 100},
+                    {"detector_misses", r.detectorMisses},
+                    {"replay", r.replay}});
+  return nlohmann::ordered_json{{"levels", list}}.dump(2);
+}
+
+AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progress) {
+  if (options.firstLevel < 1 || options.lastLevel < options.firstLevel)
+    throw std::invalid_argument("levels must run from 1 upward, first to last");
+  registerAllComponents();
+  std::filesystem::create_directories(options.outDir);
+  AutoplayResult result;
+
+  // GL objects after the context and gone before it; the room outlives the runtime, whose AR
+  // update reads it.
+  std::optional<render::HeadlessGlContext> context;
+  std::optional<render::Renderer> roomRenderer;
+  std::optional<sim::RoomRenderer> pictures;
+  if (options.writeReplays || options.mode == CarMode::Real) {  // else the room casts depth ray by ray
+    context.emplace();
+    roomRenderer.emplace();
+    pictures.emplace(*roomRenderer);
+  }
+  std::optional<PicturesForReplay> pacedPictures;
+  auto room = sim::Room::load(options.assetsDir, options.room, options.seed);
+  if (pictures && options.mode == CarMode::Simulated) {
+    pacedPictures.emplace(*pictures);
+    room->setFrameSource(&*pacedPictures);
+  } else if (pictures) {
+    room->setFrameSource(&*pictures);
+  }
+  {
+    engine::Runtime rt(
+        engine::RuntimeOptions{.assetsDir = options.assetsDir, .persistentDataDir = options.persistentDataDir});
+    rt.random().seed(options.seed);
+    rt.screen().width = options.screenWidth;
+    rt.screen().height = options.screenHeight;
+    installSystems(rt, options.services);
+    for (const std::filesystem::path& file : options.levelFiles) addLevelFile(rt, file);
+    rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).isReal = options.mode == CarMode::Real;
+    std::optional<Replay> replay;
+    if (options.writeReplays) replay.emplace(rt, options);
+    Bot bot(rt, *room, options, replay ? &*replay : nullptr, pacedPictures ? &*pacedPictures : nullptr, progress,
+            result);
+    try {
+      bot.start();
+      for (int level = options.firstLevel; level <= options.lastLevel && result.failure.empty(); ++level) {
+        result.levels.push_back(bot.play(level, result.failure));
+        writeSummary(options, result.levels);
+        if (result.failure.empty() && !result.levels.back().won && level < options.lastLevel) {
+          result.failure = "level " + std::to_string(level) + " was not won, so level " + std::to_string(level + 1) +
+                           " stays locked";
+          break;
+        }
+      }
+    } catch (const std::exception& e) {
+      result.failure = e.what();
+    }
+    writeSummary(options, result.levels);
+    result.gameSeconds = rt.time().time();
+    result.log = rt.log().lines();
+    room->setFrameSource(nullptr);
+  }
+  return result;
+}
+
+}  // namespace wreckroom
