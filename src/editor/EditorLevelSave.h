@@ -1,6 +1,6 @@
 #pragma once
 // The publish panel's save: writes what stands on the building area as a level file that the
-// game can play (`wreckroom --level-file FILE`). It says on the panel what became of it; a level
+// game can play (`wreckroom play --autoplay --level-file FILE`). It says on the panel what became of it; a level
 // that is not complete or a folder that cannot be written leaves the blocks as they are.
 #include <filesystem>
 #include <string>

@@ -92,8 +92,9 @@ void registerPlayCommand(CLI::App& app, PathSource assetsDir, PathSource persist
   command->add_option("--mode", args->mode, "real: the toy car in the room; simulated: the virtual car")
       ->check(CLI::IsMember({"real", "simulated"}));
   command->add_option("--seed", args->seed, "Seed of the room's hand and the game's random draws");
-  command->add_option("--level-file", args->levelFiles,
-                      "A level file made in the editor, listed after the catalogue's levels (repeatable)")
+  command
+      ->add_option("--level-file", args->levelFiles,
+                   "A level file made in the editor, listed after the catalogue's levels (repeatable)")
       ->check(CLI::ExistingFile);
   command->add_option("--out", args->out, "Folder for the replays and summary.json (created when needed)");
   command->callback([=, &out, &err] {
