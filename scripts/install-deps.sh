@@ -12,6 +12,8 @@ packages=(
   libarmnn-dev libarmnntfliteparser-dev libarmnn-cpuref-backend22
   libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core libcli11-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  xvfb
+  libtorch-dev libopenblas0-openmp
   libcurl4-openssl-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
 )

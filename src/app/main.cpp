@@ -1,5 +1,6 @@
-// wreckroom: with no subcommand, the game itself (without a display, the player bot plays level
-// 1 and leaves its replay); subcommands for the tools that other parts of the game bring.
+// wreckroom: with no subcommand, the game itself (in a window where there is a display; without
+// one the player bot plays level 1 and leaves its replay); subcommands for the tools that other
+// parts of the game bring.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/WindowedGame.h"
 #include "app/commands/detect_command.h"
 #include "app/commands/editor_command.h"
 #include "app/commands/play_command.h"
@@ -19,8 +21,24 @@
 #include "app/commands/tutorial_videos_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/window/GameWindow.h"
 
 namespace {
+
+// The main job, the one place that chooses how the game is played: in a window where there is a
+// display, headless without one.
+int playTheGame(const std::filesystem::path& assetsDir, const std::filesystem::path& dataDir,
+                services::ServiceSettings settings) {
+  if (window::displayNamed()) {
+    try {
+      return wreckroom::playInWindow({.assetsDir = assetsDir, .persistentDataDir = dataDir, .services = settings});
+    } catch (const window::WindowUnavailable& e) {
+      std::cerr << "wreckroom: " << e.what() << "; playing without a window\n";
+    }
+  }
+  // Headless, the bot plays level 1 and names the folder of its replay.
+  return commands::playLevelOneHeadless(assetsDir, dataDir, settings);
+}
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{"wreckroom: wreck a diorama with a toy car"};
@@ -79,8 +97,7 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();
   }
-  // The main job: headless, the bot plays level 1 and names the folder of its replay.
-  return commands::playLevelOneHeadless(assetsDir, persistentDataDir(), settings);
+  return playTheGame(assetsDir, persistentDataDir(), std::move(settings));
 }
 
 // Output that never arrived (a full disk, a closed pipe) fails the command, whichever it was.

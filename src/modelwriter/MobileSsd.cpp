@@ -214,10 +214,9 @@ SsdDescription SsdDescription::small64(int classes) {
 
 std::vector<float> ssdAnchors(const SsdDescription& d) {
   const std::vector<int> sides = gridSides(d);
-  constexpr float kMinScale = 0.2f, kMaxScale = 0.95f;
   const auto grids = static_cast<float>(sides.size());
   const auto scale = [&](std::size_t g) {
-    return grids > 1 ? kMinScale + (kMaxScale - kMinScale) * static_cast<float>(g) / (grids - 1) : kMinScale;
+    return grids > 1 ? d.minScale + (d.maxScale - d.minScale) * static_cast<float>(g) / (grids - 1) : d.minScale;
   };
   std::vector<float> anchors;
   for (std::size_t g = 0; g < sides.size(); ++g) {

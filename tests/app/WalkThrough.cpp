@@ -5,11 +5,44 @@
 
 #include "app/AllComponents.h"
 #include "app/autoplay/Player.h"
+#include "gameplay/GameModeDestroy.h"
+#include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
 #include "platform/sim/Room.h"
+#include "tracking/StationaryState.h"
 
 namespace wreckroom {
+
+namespace {
+
+// The flicked car as a scripted car would run: the car collider leaves the start zone and runs at
+// `speed` to each zombie of the level in turn until it has hit them all (or `timeout` is over),
+// then stands still. The stand-in detector reports it moving meanwhile.
+void pushThroughTheZombies(engine::Runtime& rt, Player& player, float speed, float frameTime, float timeout) {
+  rt.log().write("Walk-through: the car runs through the zombies");
+  engine::SceneObject* standIn = rt.find("StandInCar");
+  auto* detector = standIn ? standIn->getComponent<StationaryState>() : nullptr;
+  engine::SceneObject* zone = rt.findWithTag("Startposition");
+  auto* win = rt.findObjectOfType<GameModeDestroy>();
+  if (!detector || !zone || !win) throw std::runtime_error("no stand-in car, start zone or level to push through");
+  detector->IsCarStopped = false;
+  engine::SceneObject& car =
+      rt.instantiate(rt.templateNamed("ToyCarCollider"), zone->transform().position(), engine::Quat::identity());
+  auto& body = *car.getComponent<physics::Rigidbody>();
+  const float end = rt.time().time() + timeout;
+  for (const engine::Ref<Target>& zombie : std::vector<engine::Ref<Target>>(win->TargetList))
+    while (zombie && !zombie->hasBeenActivated && rt.time().time() < end) {
+      engine::Vec3 to = zombie->transform().position();
+      to.y = car.transform().position().y;
+      body.movePosition(engine::moveTowards(car.transform().position(), to, speed * frameTime));
+      player.step();
+    }
+  detector->IsCarStopped = true;
+}
+
+}  // namespace
 
 WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
   registerAllComponents();
@@ -42,6 +75,7 @@ WalkThroughResult runWalkThrough(const WalkThroughOptions& options) {
     player.dismissTutorial();
     player.tap("BTN_Flick");  // stands in for the car leaving the start zone
     player.expect(GameState::round, "\"BTN_Flick\"");
+    pushThroughTheZombies(rt, player, 150, options.frameTime, options.roundTimeout);  // centimetres a second
     player.waitUntil([&] { return player.state() != GameState::round; }, options.roundTimeout);
     player.step();  // the frame after the win
     result.won = player.state() == GameState::GameWin;

@@ -2,9 +2,10 @@
 // The scripted walk-through of the game flow, kept as a test: a player goes from the main menu
 // into the game scene, sweeps the floor of a simulated room with the phone until the first plane
 // is found, chooses level 1, locks it where it stands and plays one push with the stand-in
-// controls for the start zone and the flick, until the round-end watch ends the round and the
-// level is won. The stand-in controls and the stand-in car's stationary detector come from a
-// scene that only the walk-through adds to the game scene.
+// controls for the start zone and the flick, running the car collider through the level's
+// zombies, until the round-end watch ends the round and the level is won. The stand-in controls
+// and the stand-in car's stationary detector come from a scene that only the walk-through adds to
+// the game scene.
 #include <filesystem>
 #include <iosfwd>
 #include <string>

@@ -26,12 +26,12 @@ TEST(WalkThrough, FindsTheFloorPlacesLevel1AndWinsItWithOnePush) {
   EXPECT_EQ(states, (std::vector<std::string>{"State: PositionAndRotateLevel", "State: PutCarInPosition", "State: wait",
                                               "State: Round", "State: GameWin"}));
   // The controls were tapped, not called: the lock on the placeholder's canvas in the room too.
-  for (const char* line : {"Player: tap level 1", "Player: tap \"BTN_Lock\"",
-                           "Player: tap \"BTN_ConfirmPosition_InGameUI\""})
+  for (const char* line : {"Player: tap level 1", "Player: tap \"BTN_Lock\"", "Player: tap \"BTN_ConfirmPosition_InGameUI\"",
+                           "Walk-through: the car runs through the zombies"})
     EXPECT_NE(std::find(r.log.begin(), r.log.end(), line), r.log.end()) << line;
   EXPECT_TRUE(std::filesystem::exists(data / "saveFile.dat"));
-  // The win steps filled the panel: level 1, one push, the untouched score, three stars for a
-  // level without obstacles.
+  // The win steps filled the panel: level 1, one push, the score of no broken cluster (the
+  // destruction score's refresh follows the zombies' points), three stars for no obstacle hit.
   EXPECT_EQ(r.log.back(), "Walk-through: the win panel shows level 1, pushes 1, score 0, 3 star(s)");
 
   // The services' start-up lines stand at the same place in every run, however fast the disk is.

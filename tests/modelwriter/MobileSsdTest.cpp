@@ -49,6 +49,20 @@ TEST(MobileSsd, AnchorsCoverEveryGridCellInTheHeadsOrder) {
   }
 }
 
+TEST(MobileSsd, AnchorSizesRunFromTheMinimumToTheMaximumScale) {
+  mw::SsdDescription d = mw::SsdDescription::small64();
+  d.minScale = 0.1f;
+  d.maxScale = 0.5f;
+  const std::vector<float> a = mw::ssdAnchors(d);
+  // The first grid's smallest box is half the minimum; the last grid (4 x 4 cells after the
+  // first grid's 8 x 8 x 3 boxes) starts with a square of the maximum.
+  EXPECT_FLOAT_EQ(a[2], 0.05f);
+  EXPECT_FLOAT_EQ(a[3], 0.05f);
+  const std::size_t last = 8 * 8 * 3 * 4;
+  EXPECT_FLOAT_EQ(a[last + 2], 0.5f);
+  EXPECT_FLOAT_EQ(a[last + 3], 0.5f);
+}
+
 TEST(MobileSsd, GivenWeightsAreWrittenUnderTheirNames) {
   const mw::SsdDescription d = mw::SsdDescription::small64();
   std::map<std::string, float> given;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/destruction/ChunkLayout.h"
+#include "platform/destruction/Resting.h"
 #include "platform/engine/Error.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Collider.h"
@@ -21,9 +22,6 @@ namespace {
 // A wall of links is a stiff chain: with the world's ten iterations it keeps swaying after a blow
 // under a centimetre-scale gravity, and the sway breaks it.
 constexpr int kLinkSolverIterations = 20;
-// Debris counts as resting below the speed gravity gives in this time: the solver leaves resting
-// chunks a jitter that grows with gravity.
-constexpr float kRestingTime = 0.08f;
 
 float absDot(Vec3 a, Vec3 b) { return std::abs(engine::dot(a, b)); }
 
@@ -121,7 +119,7 @@ void Connectivity::build() {
   physics::World& world = runtime().system<physics::World>();
   m_group = world.newCollisionGroup();
   for (const auto& chunk : m_chunks) {
-    chunk->sleepSpeed = world.gravity().length() * kRestingTime;
+    chunk->sleepSpeed = restingSpeed(world);
     chunk->sleep();
   }
 }

@@ -57,10 +57,10 @@ class Connectivity : public engine::Component {
 
  private:
   struct Link {
-    int a = 0, b = -1;    // chunk indices; b -1: the ground
-    engine::Vec3 point;   // where the link holds, in the structure's frame
-    float reach = 0;      // half the longer side of the face it holds
-    float strength = 0;   // as linkStrength, for this link
+    int a = 0, b = -1;           // chunk indices; b -1: the ground
+    engine::Vec3 point;          // where the link holds, in the structure's frame
+    float reach = 0;             // half the longer side of the face it holds
+    float strength = 0;          // as linkStrength, for this link
     physics::JointId joint = 0;  // 0 while the structure is not active
     bool broken = false;
   };

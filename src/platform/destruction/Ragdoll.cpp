@@ -1,5 +1,8 @@
 #include "platform/destruction/Ragdoll.h"
 
+#include <algorithm>
+
+#include "platform/destruction/Resting.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/World.h"
@@ -10,6 +13,7 @@ namespace {
 
 // Limbs of very different masses pull their joints apart with the world's ten iterations.
 constexpr int kJointSolverIterations = 20;
+constexpr float kLimbLength = 10;  // world units
 
 void collectBones(const engine::SceneObject& o, std::vector<RagdollBone*>& out) {
   for (RagdollBone* b : o.getComponents<RagdollBone>()) out.push_back(b);
@@ -36,6 +40,7 @@ RagdollBone* Ragdoll::boneAbove(const RagdollBone& bone) const {
 }
 
 void Ragdoll::onEnable() {
+  if (standingLook) standingLook->setActive(false);
   physics::World& world = runtime().system<physics::World>();
   if (!m_group) m_group = world.newCollisionGroup();
   const std::vector<RagdollBone*> list = bones();
@@ -44,6 +49,10 @@ void Ragdoll::onEnable() {
     body.mass = bone->mass;
     body.isKinematic = false;
     body.collisionGroup = m_group;  // the figure's own limbs do not collide
+    body.sleepSpeed = restingSpeed(world);
+    // Limbs held by joints keep turning a little under a strong gravity: as much as the resting
+    // speed at a limb's length.
+    body.sleepAngularSpeed = std::max(body.sleepAngularSpeed, restingSpeed(world) / kLimbLength);
   }
   for (RagdollBone* bone : list) {
     RagdollBone* above = boneAbove(*bone);

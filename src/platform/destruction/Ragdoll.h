@@ -7,6 +7,8 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/physics/Joint.h"
 
 namespace destruction {
@@ -21,12 +23,17 @@ class RagdollBone : public engine::Component {
   // In the bone's own space: the axis a cone-twist twists about and swings away from, or the
   // hinge's axis.
   engine::Vec3 axis = engine::Vec3::up();
-  float swingLimit = 30;  // cone-twist, degrees
-  float twistLimit = 20;  // cone-twist, degrees either way
+  float swingLimit = 30;                  // cone-twist, degrees
+  float twistLimit = 20;                  // cone-twist, degrees either way
   float lowerLimit = 0, upperLimit = 90;  // hinge, degrees from the pose it starts in
 };
 
 class Ragdoll : public engine::Component {
+ public:
+  // What the standing figure looks like (meshes that walk with it, outside the ragdoll): hidden
+  // when the figure collapses, as the ragdoll's own meshes take over. Optional.
+  engine::Ref<engine::SceneObject> standingLook;
+
  protected:
   void onEnable() override;
   void onDisable() override;

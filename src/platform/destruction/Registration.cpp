@@ -19,7 +19,7 @@ void registerComponents() {
         .field("upLift", &Bomb::upLift)
         .method("explode", &Bomb::explode);
     t.enumeration<RagdollJoint>({{"ConeTwist", RagdollJoint::ConeTwist}, {"Hinge", RagdollJoint::Hinge}});
-    t.component<Ragdoll>("Ragdoll");
+    t.component<Ragdoll>("Ragdoll").field("standingLook", &Ragdoll::standingLook);
     t.component<RagdollBone>("RagdollBone")
         .field("mass", &RagdollBone::mass)
         .field("joint", &RagdollBone::joint)

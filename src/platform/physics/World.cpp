@@ -49,6 +49,7 @@ struct World::Impl {
     std::optional<ColliderConfig> config;  // none while not placed in the Bullet world
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> object;  // null for compound children
+    std::uint64_t poseVersion = 0;        // a new one each time the object is placed or moved
   };
   struct BodyConfig {
     bool dynamic = true;
@@ -68,6 +69,8 @@ struct World::Impl {
     btVector3 angularVelocity{0, 0, 0};                  // kept while rebuilt
     engine::Vec3 writtenPosition;                        // object pose when last written or read
     engine::Quat writtenRotation;
+    std::uint64_t poseVersion = 0;  // a new one each time the Bullet body is made or moves
+    btTransform simulatedPose;      // the Bullet body's pose when last written back
   };
 
   // Which pairs the broad phase hands on: anything with a trigger, and solid pairs with a dynamic
@@ -154,9 +157,7 @@ struct World::Impl {
     btJointFeedback feedback;                       // what the solver put through it, for breakable joints
     btVector3 anchorInA{0, 0, 0};                   // the anchor from body a's centre of mass, in its frame
     bool broken = false;
-    bool breakable() const {
-      return std::isfinite(spec.breakingImpulse) || std::isfinite(spec.breakingAngularImpulse);
-    }
+    bool breakable() const { return std::isfinite(spec.breakingImpulse) || std::isfinite(spec.breakingAngularImpulse); }
   };
 
   static int collisionGroupOf(const btCollisionObject* o) {
@@ -212,6 +213,15 @@ struct World::Impl {
   std::map<std::uint64_t, BodySlot> bodies;
   std::map<JointId, JointSlot> joints;
   std::set<Pair> overlaps;  // trigger overlaps of the last step
+  // Trigger pairs of collision objects tested in an earlier step, with the poses they were tested
+  // at and the collider pairs found: most stand still (fixed colliders, sleeping bodies), and
+  // testing them again each step was most of the cost of a level at rest.
+  struct TestedPair {
+    std::uint64_t poseA = 0, poseB = 0;
+    std::vector<Pair> overlapping;
+  };
+  std::map<Pair, TestedPair> testedPairs;  // by the ids of the two objects, lower first
+  std::uint64_t nextPoseVersion = 1;
   std::uint64_t nextId = 1;
   JointId nextJoint = 1;
   int nextCollisionGroup = 1;
@@ -298,6 +308,7 @@ struct World::Impl {
     s.object->setActivationState(DISABLE_DEACTIVATION);
     s.object->setUserIndex(kColliderObject);
     s.object->setUserPointer(&s);
+    s.poseVersion = 0;  // a new object: tested afresh
     teleport(s);
     world.addRigidBody(s.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   }
@@ -330,7 +341,8 @@ struct World::Impl {
   void dropSimulated(BodySlot& b) {
     if (!b.rigid) return;
     for (auto& [id, j] : joints)
-      if (j.constraint && (&j.constraint->getRigidBodyA() == b.rigid.get() || &j.constraint->getRigidBodyB() == b.rigid.get()))
+      if (j.constraint &&
+          (&j.constraint->getRigidBodyA() == b.rigid.get() || &j.constraint->getRigidBodyB() == b.rigid.get()))
         unrealize(j);
     Rigidbody& rb = *b.body;
     rb.m_velocity = fromBt(b.rigid->getLinearVelocity());
@@ -537,8 +549,10 @@ struct World::Impl {
 
   void teleport(ColliderSlot& s) {
     const btTransform pose = colliderPose(*s.collider);
+    if (s.poseVersion && pose == s.object->getWorldTransform()) return;
     s.object->setWorldTransform(pose);
     s.object->setInterpolationWorldTransform(pose);
+    s.poseVersion = nextPoseVersion++;
   }
 
   void teleport(BodySlot& b) {
@@ -549,6 +563,7 @@ struct World::Impl {
     b.rigid->activate(true);
     b.writtenPosition = t.position();
     b.writtenRotation = t.rotation();
+    b.poseVersion = nextPoseVersion++;
   }
 
   // Objects moved by the game since the last step are placed where they now are, without velocity.
@@ -577,7 +592,10 @@ struct World::Impl {
     for (auto& [id, s] : colliders) {
       if (!s.object || !s.config->body) continue;
       const BodySlot& b = bodies.at(s.config->body);
-      if (b.moved && !b.config->dynamic) s.object->setWorldTransform(colliderPose(*s.collider));
+      if (b.moved && !b.config->dynamic) {
+        s.object->setWorldTransform(colliderPose(*s.collider));
+        s.poseVersion = nextPoseVersion++;
+      }
     }
   }
 
@@ -594,6 +612,10 @@ struct World::Impl {
       if (b.rigid) order.emplace_back(depth(b.body->object()), &b);
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (auto& [d, b] : order) {
+      if (!(b->rigid->getWorldTransform() == b->simulatedPose)) {
+        b->simulatedPose = b->rigid->getWorldTransform();
+        b->poseVersion = nextPoseVersion++;
+      }
       const btTransform pose = b->rigid->getWorldTransform() * b->principal.inverse();
       engine::Transform& t = b->body->transform();
       t.setPosition(fromBt(pose.getOrigin()));
@@ -611,17 +633,46 @@ struct World::Impl {
            static_cast<const ColliderSlot*>(o->getUserPointer())->config->trigger;
   }
 
+  // The id and pose version of a collision object, as its slot holds them.
+  static Pair idAndPose(const btCollisionObject* o) {
+    if (o->getUserIndex() == kBodyObject) {
+      const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+      return {b->id, b->poseVersion};
+    }
+    const auto* c = static_cast<const ColliderSlot*>(o->getUserPointer());
+    return {c->id, c->poseVersion};
+  }
+
   std::set<Pair> findOverlaps() {
     world.updateAabbs();
     world.computeOverlappingPairs();
-    OverlapCollector collector;
+    std::set<Pair> found;
+    std::map<Pair, TestedPair> tested;
     btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
       auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
       auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-      if (isTrigger(a) || isTrigger(b)) world.contactPairTest(a, b, collector);
+      if (!isTrigger(a) && !isTrigger(b)) continue;
+      auto [idA, poseA] = idAndPose(a);
+      auto [idB, poseB] = idAndPose(b);
+      if (idB < idA) {
+        std::swap(idA, idB);
+        std::swap(poseA, poseB);
+      }
+      TestedPair t{poseA, poseB, {}};
+      auto earlier = testedPairs.find({idA, idB});
+      if (earlier != testedPairs.end() && earlier->second.poseA == poseA && earlier->second.poseB == poseB) {
+        t.overlapping = std::move(earlier->second.overlapping);
+      } else {
+        OverlapCollector collector;
+        world.contactPairTest(a, b, collector);
+        t.overlapping.assign(collector.pairs.begin(), collector.pairs.end());
+      }
+      found.insert(t.overlapping.begin(), t.overlapping.end());
+      tested[{idA, idB}] = std::move(t);
     }
-    return std::move(collector.pairs);
+    testedPairs = std::move(tested);
+    return found;
   }
 
   const ColliderSlot* live(std::uint64_t id) const {

@@ -19,6 +19,17 @@ gl::Texture makeAttachment(GLenum internalFormat, int width, int height) {
   return texture;
 }
 
+// Reads a target of width x height into `image` with `read` and uploads it.
+template <class Read>
+void readColorInto(Texture2D& image, int width, int height, Read read) {
+  if (image.width() != width || image.height() != height || image.format() != TextureFormat::RGBA32) {
+    throw engine::EngineError("read-back of colour into an image that is not RGBA32 of the target's size");
+  }
+  const std::span<std::uint8_t> bytes = image.rawTextureData();
+  read(std::span<Color32>(reinterpret_cast<Color32*>(bytes.data()), bytes.size() / sizeof(Color32)));
+  image.apply();
+}
+
 }  // namespace
 
 OffscreenTarget::OffscreenTarget(int width, int height, Contents contents)
@@ -87,12 +98,7 @@ void OffscreenTarget::readColor(std::span<Color32> out) {
 }
 
 void OffscreenTarget::readColor(Texture2D& image) {
-  if (image.width() != m_width || image.height() != m_height || image.format() != TextureFormat::RGBA32) {
-    throw engine::EngineError("read-back of colour into an image that is not RGBA32 of the target's size");
-  }
-  const std::span<std::uint8_t> bytes = image.rawTextureData();
-  readColor(std::span<Color32>(reinterpret_cast<Color32*>(bytes.data()), bytes.size() / sizeof(Color32)));
-  image.apply();
+  readColorInto(image, m_width, m_height, [this](std::span<Color32> pixels) { readColor(pixels); });
 }
 
 void OffscreenTarget::readDepth(std::span<float> out) {
@@ -119,6 +125,14 @@ void OffscreenTarget::readDepth(DepthImage& image) {
 void DefaultFramebuffer::bind(bool, bool) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, m_width, m_height);
+}
+
+void DefaultFramebuffer::readColor(Texture2D& image) {
+  readColorInto(image, m_width, m_height, [this](std::span<Color32> pixels) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl::check("reading back the window");
+  });
 }
 
 }  // namespace render

@@ -83,6 +83,9 @@ class DefaultFramebuffer : public FrameTarget {
   bool hasColor() const override { return true; }
   bool hasDepthImage() const override { return false; }
   void bind(bool color, bool depthImage) override;
+  // The back buffer as drawn so far (before the swap), RGBA bottom row first, into an RGBA32
+  // image of this size, uploaded: screenshots of the window.
+  void readColor(Texture2D& image);
 
  private:
   int m_width, m_height;

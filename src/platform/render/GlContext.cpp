@@ -67,8 +67,8 @@ void HeadlessGlContext::makeCurrent() {
   }
 }
 
-const char* HeadlessGlContext::version() const { return reinterpret_cast<const char*>(glGetString(GL_VERSION)); }
+const char* GlContext::version() const { return reinterpret_cast<const char*>(glGetString(GL_VERSION)); }
 
-const char* HeadlessGlContext::rendererName() const { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
+const char* GlContext::rendererName() const { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
 
 }  // namespace render

@@ -18,7 +18,9 @@ std::vector<engine::SceneObject*> bonesOf(engine::SceneObject& o) {
   return out;
 }
 
-TEST_F(DestructionTest, RagdollCollapsesOntoTheFloorWhenShownAndHoldsTogether) {
+// The figure's standing look gives way to the ragdoll, which falls, holds together and comes to
+// rest (asleep) under either gravity.
+TEST_F(DestructionTest, RagdollCollapsesOntoTheFloorWhenShownHoldsTogetherAndRests) {
   struct Row {
     float g;
     int steps;
@@ -28,6 +30,8 @@ TEST_F(DestructionTest, RagdollCollapsesOntoTheFloorWhenShownAndHoldsTogether) {
     setGravity(row.g);
     engine::SceneObject& ground = floor();
     engine::SceneObject& skelett = buildFigure(rt, {0, 0, 0});
+    engine::SceneObject& look = rt.createObject("Look");
+    skelett.getComponent<destruction::Ragdoll>()->standingLook = &look;
     const std::vector<engine::SceneObject*> bones = bonesOf(skelett);
     ASSERT_EQ(bones.size(), 11u);
     steps(20);
@@ -35,12 +39,15 @@ TEST_F(DestructionTest, RagdollCollapsesOntoTheFloorWhenShownAndHoldsTogether) {
 
     // Where each bone hangs on the one above it, in that one's frame.
     std::vector<Vec3> hangs;
-    for (engine::SceneObject* b : bones) hangs.push_back(b->parent()->transform().inverseTransformPoint(b->transform().position()));
+    for (engine::SceneObject* b : bones)
+      hangs.push_back(b->parent()->transform().inverseTransformPoint(b->transform().position()));
+    EXPECT_TRUE(look.activeSelf());
     skelett.setActive(true);
     steps(1);
+    EXPECT_FALSE(look.activeSelf());
     // Nudged, as the car's touch would.
-    skelett.children()[0]->children()[0]->getComponent<physics::Rigidbody>()->addForce(
-        {0, 0, 0.5f * std::sqrt(row.g)}, physics::ForceMode::Impulse);
+    skelett.children()[0]->children()[0]->getComponent<physics::Rigidbody>()->addForce({0, 0, 0.5f * std::sqrt(row.g)},
+                                                                                       physics::ForceMode::Impulse);
     steps(row.steps);
     for (std::size_t i = 0; i < bones.size(); ++i) {
       SCOPED_TRACE(bones[i]->name());
@@ -50,7 +57,10 @@ TEST_F(DestructionTest, RagdollCollapsesOntoTheFloorWhenShownAndHoldsTogether) {
       if (bones[i]->parent() == &skelett) continue;
       EXPECT_LT(engine::distance(bones[i]->parent()->transform().transformPoint(hangs[i]), p), 0.3f);
     }
+    steps(150);
+    for (engine::SceneObject* b : bones) EXPECT_TRUE(b->getComponent<physics::Rigidbody>()->isSleeping()) << b->name();
     skelett.destroy();
+    look.destroy();
     ground.destroy();
     steps(1);
   }

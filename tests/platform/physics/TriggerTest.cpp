@@ -32,6 +32,33 @@ TEST_F(PhysicsTest, TriggerMovingThroughABoxEntersStaysAndExits) {
   }
 }
 
+// The world keeps the outcome of a trigger pair while neither object moves: a change of shape
+// in place, a body that falls asleep inside and one that wakes and leaves must still be seen.
+TEST_F(PhysicsTest, OverlapsFollowShapeChangesInPlaceAndBodiesThatSleepOrWake) {
+  engine::SceneObject& zone = box("Zone", {0, 0, 0}, Vec3::one(), true);
+  engine::SceneObject& crate = box("Crate", {1.5f, 0, 0});
+  steps(1);
+  EXPECT_EQ(takeReports(), Lines{});
+  zone.getComponent<physics::BoxCollider>()->size = {2.5f, 1, 1};  // grows into the crate
+  steps(1);
+  EXPECT_EQ(takeReports(), (Lines{"Zone enter Crate/BoxCollider", "Crate enter Zone/BoxCollider"}));
+  crate.getComponent<physics::BoxCollider>()->size = {0.2f, 0.2f, 0.2f};  // shrinks away from it
+  steps(1);
+  EXPECT_EQ(takeReports(), (Lines{"Zone exit Crate/BoxCollider", "Crate exit Zone/BoxCollider"}));
+
+  engine::SceneObject& ball = sphere("Ball", {0, 0, 0}, 0.3f);
+  auto& body = ball.addComponent<physics::Rigidbody>();
+  body.useGravity = false;
+  body.sleep();
+  steps(3);
+  EXPECT_TRUE(body.isSleeping());
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), "Zone stay Ball/SphereCollider"), 2);
+  takeReports();
+  body.setVelocity({0, 0, 50});  // wakes it: out of the zone within the step
+  steps(1);
+  EXPECT_EQ(takeReports(), (Lines{"Zone exit Ball/SphereCollider", "Ball exit Zone/BoxCollider"}));
+}
+
 // Each case has the bounding boxes overlapping in both poses, so only the narrow phase tells them apart.
 struct ShapeCase {
   const char* name;

@@ -26,6 +26,8 @@ struct SsdDescription {
   std::vector<int> gridBlocks;        // blocks whose output feeds an anchor grid (in order)
   std::vector<int> extraChannels;     // each extra grid: 1 × 1 to half these, then 3 × 3 stride 2 to these
   int firstGridAnchors = 3;           // anchors per cell of the first grid (the others have 6)
+  float minScale = 0.2f;              // anchor size of the first grid, in parts of the picture's side,
+  float maxScale = 0.95f;             // and of the last; the grids between are spaced evenly
   int classes = 1;                    // without the background class
   DetectionOptions postProcessing;    // numClasses is set from `classes`
   Quant inputQuant{1.0f / 128, 128};  // what a picture's byte stands for

@@ -1,0 +1,46 @@
+#include "training/DetectorShapes.h"
+
+namespace wreckroom::training {
+
+namespace {
+
+modelwriter::SsdDescription withPostProcessing(modelwriter::SsdDescription d) {
+  d.classes = 1;
+  d.firstGridAnchors = 6;
+  // Ten detections for the runner; a low floor so that the game's own threshold decides.
+  d.postProcessing.maxDetections = 10;
+  d.postProcessing.nmsScoreThreshold = 0.01f;
+  d.postProcessing.nmsIouThreshold = 0.6f;
+  return d;
+}
+
+}  // namespace
+
+std::optional<modelwriter::SsdDescription> detectorShape(const std::string& name) {
+  modelwriter::SsdDescription d;
+  if (name == "game") {
+    d.inputSize = 192;
+    d.stemChannels = 16;
+    d.blocks = {{1, 32}, {2, 48}, {1, 48}, {2, 64}, {1, 64}, {1, 64}, {2, 128}, {1, 128}, {1, 128}};
+    d.gridBlocks = {5, 8};
+    d.extraChannels = {128, 96};
+    // A car 24 pixels tall in a 640 × 480 picture is about 0.05 of the input's side.
+    d.minScale = 0.06f;
+    d.maxScale = 0.6f;
+    return withPostProcessing(d);
+  }
+  if (name == "tiny") {
+    d.inputSize = 64;
+    d.stemChannels = 8;
+    d.blocks = {{1, 8}, {2, 16}, {2, 16}, {1, 16}, {2, 24}};
+    d.gridBlocks = {3, 4};
+    d.minScale = 0.15f;
+    d.maxScale = 0.5f;
+    return withPostProcessing(d);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> detectorShapeNames() { return {"game", "tiny"}; }
+
+}  // namespace wreckroom::training
