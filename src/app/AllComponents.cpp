@@ -1,6 +1,7 @@
 #include "app/AllComponents.h"
 
 #include "core/Registration.h"
+#include "editor/Registration.h"
 #include "gameplay/Registration.h"
 #include "persistence/Registration.h"
 #include "placement/Registration.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Ui.h"
 #include "scenery/Registration.h"
 #include "services/Registration.h"
+#include "showcase/Registration.h"
 #include "tools/Registration.h"
 #include "tracking/Registration.h"
 #include "ui/Registration.h"
@@ -38,6 +40,8 @@ void registerAllComponents() {
   registerUiComponents();
   registerServicesComponents();
   registerToolsComponents();
+  registerEditorComponents();
+  registerShowcaseComponents();
 }
 
 void installSystems(engine::Runtime& runtime, const services::ServiceSettings& services) {

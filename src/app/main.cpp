@@ -12,11 +12,13 @@
 
 #include "app/WindowedGame.h"
 #include "app/commands/detect_command.h"
+#include "app/commands/editor_command.h"
 #include "app/commands/play_command.h"
 #include "app/commands/save_command.h"
 #include "app/commands/scene_command.h"
 #include "app/commands/sim_command.h"
 #include "app/commands/track_command.h"
+#include "app/commands/tutorial_videos_command.h"
 #include "platform/engine/Files.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/window/GameWindow.h"
@@ -78,6 +80,9 @@ int runCommandLine(int argc, char** argv) {
   commands::registerSceneCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir, serviceSettings);
   commands::registerSimCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerTutorialVideosCommand(app, [&assetsDir] { return std::filesystem::path(assetsDir); });
+  commands::registerEditorCommand(
+      app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
   commands::registerTrackCommand(
       app, [&assetsDir] { return std::filesystem::path(assetsDir); }, persistentDataDir);
   commands::registerPlayCommand(

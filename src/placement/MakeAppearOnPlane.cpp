@@ -4,6 +4,7 @@
 
 #include "core/NumberText.h"
 #include "core/RoundControl.h"
+#include "placement/AddedLevels.h"
 #include "placement/PlaceAndRotateObjectOnPlane.h"
 #include "placement/SceneSwitches.h"
 #include "placement/TemplateRoot.h"
@@ -27,6 +28,9 @@ void MakeAppearOnPlane::awake() {
   m_RaycastManager = object().getComponent<ar::ArRaycastManager>();
   ARDepthEstimation = object().getComponent<wreckroom::ARDepthEstimation>();
   isPositionLocked = true;
+  m_firstAddedLevel = static_cast<int>(levels.size());
+  for (const std::string& added : runtime().assets().load<AddedLevels>(kAddedLevelsAsset).names)
+    levels.push_back({added});
   lookUpLevels();
   checkPlaneTemplate();
 }

@@ -115,6 +115,8 @@ class MakeAppearOnPlane : public engine::Component {
   static int musicSlotOf(int levelI);
   // What is wrong with catalogue entry `index`, or nothing when it is a level template.
   std::optional<std::string> levelProblem(int index) const;
+  // A level added for this run (a level file given at start-up) rather than one of the scene's.
+  bool isAddedLevel(int index) const { return index >= m_firstAddedLevel && index < static_cast<int>(levels.size()); }
 
  protected:
   void awake() override;
@@ -140,6 +142,7 @@ class MakeAppearOnPlane : public engine::Component {
   std::string reportPrefix() const;
 
   engine::ScopedSubscription m_planeEvents;
+  int m_firstAddedLevel = 0;  // index of the first added level: the scene data's count
 };
 
 // Turns the level about the vertical axis in steps; the turn buttons of the placement canvas call it.

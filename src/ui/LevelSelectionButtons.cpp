@@ -36,7 +36,9 @@ void LevelSelectionButtons::updateButtons(int firstButtonNumber, int lastButtonN
                     std::to_string(n) + " not redrawn");
       continue;
     }
-    const bool unlocked = unlockManager->isLevelUnlocked(n);
+    // A level of the player's own (a level file) is open whatever the progress.
+    const bool unlocked =
+        unlockManager->isLevelUnlocked(n) || (makeAppearOnPlane && makeAppearOnPlane->isAddedLevel(i));
     if (auto* visuals = button->object().getComponent<LevelSelectionButton>()) {
       visuals->updateButtonVisuals(unlocked);
       visuals->setButtonText(std::to_string(n));

@@ -8,6 +8,7 @@
 #include "ui/MenuWiring.h"
 #include "ui/TutorialPopupUI.h"
 #include "ui/TutorialSlide.h"
+#include "ui/VideoScreen.h"
 #include "ui/placeholderUIManager.h"
 
 // [r, g, b, a], bytes 0-255
@@ -71,6 +72,7 @@ void registerUiComponents() {
         .field("horizontal", &TutorialPopupUI::horizontal)
         .field("popupDismissed", &TutorialPopupUI::popupDismissed)
         .method("Hide", &TutorialPopupUI::Hide);
+    t.component<VideoScreen>("VideoScreen").field("videoPlayer", &VideoScreen::videoPlayer);
     t.component<LevelSelectionButton>("LevelSelectionButton")
         .field("textObject", &LevelSelectionButton::textObject)
         .field("lockIcon", &LevelSelectionButton::lockIcon)

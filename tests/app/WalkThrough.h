@@ -22,6 +22,8 @@ struct WalkThroughOptions {
   std::filesystem::path assetsDir;
   std::filesystem::path persistentDataDir;
   services::ServiceSettings services{};
+  // Level files (made in the editor) listed after the catalogue's own levels.
+  std::vector<std::filesystem::path> levelFiles{};
   float frameTime = 1.0f / 30.0f;
   // The simulated room the phone is in (assets/rooms).
   std::string room = "living_room";

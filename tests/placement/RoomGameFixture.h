@@ -55,6 +55,16 @@ class RoomGame : public BlocksRoom, public GameFlow {
   void lookAt(engine::Vec3 target, engine::Vec3 from = kPhoneStart) {
     room->phone().setPose(sim::lookAt(from, target));
   }
+  // The phone swept over the floor from where it looks now, to the left and the right, over three
+  // seconds: the planes' features come into view.
+  void startFloorSweep() {
+    const double now = rt.time().time();
+    sim::PhonePath sweep;
+    sweep.then(now, room->cameraPose())
+        .then(now + 1.5, sim::lookAt(kPhoneStart, {-0.5f, 0, 0.3f}))
+        .then(now + 3.0, sim::lookAt(kPhoneStart, {0.4f, 0, 0.5f}));
+    room->phone().followPath(sweep);
+  }
   // Frames until the game is in `wanted`, at most `seconds` of game time.
   bool runUntil(GameState wanted, float seconds) {
     for (float t = 0; t < seconds && state() != wanted; t += kFrame) step();
@@ -63,12 +73,7 @@ class RoomGame : public BlocksRoom, public GameFlow {
   // Sweeps the floor with the phone until the first plane moves the game on; false when 3 s of
   // game time find none.
   bool sweepTheFloor() {
-    const double now = rt.time().time();
-    sim::PhonePath sweep;
-    sweep.then(now, room->cameraPose())
-        .then(now + 1.5, sim::lookAt(kPhoneStart, {-0.5f, 0, 0.3f}))
-        .then(now + 3.0, sim::lookAt(kPhoneStart, {0.4f, 0, 0.5f}));
-    room->phone().followPath(sweep);
+    startFloorSweep();
     return runUntil(GameState::PositionAndRotateLevel, 3.0f);
   }
 

@@ -16,6 +16,7 @@
 #include "app/replay/ContactSheet.h"
 #include "app/replay/Mp4Writer.h"
 #include "core/SoGameStateManager.h"
+#include "editor/LevelExport.h"
 #include "gameplay/GameModeDestroy.h"
 #include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
@@ -503,6 +504,7 @@ AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progres
     rt.screen().width = options.screenWidth;
     rt.screen().height = options.screenHeight;
     installSystems(rt, options.services);
+    for (const std::filesystem::path& file : options.levelFiles) addLevelFile(rt, file);
     rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).isReal = options.mode == CarMode::Real;
     std::optional<Replay> replay;
     if (options.writeReplays) replay.emplace(rt, options);

@@ -28,6 +28,8 @@ struct AutoplayOptions {
   std::filesystem::path persistentDataDir{};
   services::ServiceSettings services{};
   int firstLevel = 1, lastLevel = 1;
+  // Level files (made in the editor), listed after the catalogue's own levels.
+  std::vector<std::filesystem::path> levelFiles{};
   CarMode mode = CarMode::Real;
   std::uint64_t seed = 1;  // the room's tremor and flicks, the game's random draws
   std::filesystem::path outDir{};

@@ -1,6 +1,7 @@
 #include "app/autoplay/Player.h"
 
 #include "app/AllComponents.h"
+#include "app/FloorSweep.h"
 #include "core/SoGameStateManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/sim/Room.h"
@@ -87,15 +88,7 @@ void Player::dismissTutorial() {
 
 bool Player::sweepUntilPlane(sim::Room& room, float timeout) {
   m_rt.log().write("Player: sweep the floor with the phone");
-  const sim::Pose from = room.defaultPhonePose();
-  const engine::Vec3 at = from.position, target = room.description().phone.target;
-  const double now = room.time();
-  sim::PhonePath sweep;
-  sweep.then(now, from)
-      .then(now + 1.5, sim::lookAt(at, target + engine::Vec3{-0.3f, 0, 0.1f}))
-      .then(now + 3.0, sim::lookAt(at, target + engine::Vec3{0.3f, 0, 0.1f}))
-      .then(now + 4.0, from);
-  room.phone().followPath(sweep);
+  room.phone().followPath(floorSweep(room));
   const bool found = waitUntil([&] { return state() == GameState::PositionAndRotateLevel; }, timeout);
   room.phone().setPose(room.phone().heldPose(room.time()));  // the hand holds still
   return found;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/autoplay/Autoplay.h"
 
@@ -20,6 +21,7 @@ struct PlayArgs {
   std::string mode = "real";
   std::uint64_t seed = 1;
   std::string out;
+  std::vector<std::string> levelFiles;
 };
 
 // "A-B" or "A", inside 1..kLevelCount.
@@ -90,12 +92,17 @@ void registerPlayCommand(CLI::App& app, PathSource assetsDir, PathSource persist
   command->add_option("--mode", args->mode, "real: the toy car in the room; simulated: the virtual car")
       ->check(CLI::IsMember({"real", "simulated"}));
   command->add_option("--seed", args->seed, "Seed of the room's hand and the game's random draws");
+  command
+      ->add_option("--level-file", args->levelFiles,
+                   "A level file made in the editor, listed after the catalogue's levels (repeatable)")
+      ->check(CLI::ExistingFile);
   command->add_option("--out", args->out, "Folder for the replays and summary.json (created when needed)");
   command->callback([=, &out, &err] {
     wreckroom::AutoplayOptions options{.assetsDir = assetsDir(), .persistentDataDir = persistentDataDir()};
     std::tie(options.firstLevel, options.lastLevel) = levelRange(args->levels);
     options.mode = args->mode == "real" ? wreckroom::CarMode::Real : wreckroom::CarMode::Simulated;
     options.seed = args->seed;
+    options.levelFiles.assign(args->levelFiles.begin(), args->levelFiles.end());
     options.outDir = args->out.empty() ? newReplayFolder(options.persistentDataDir) : std::filesystem::path(args->out);
     options.services = serviceSettings();
     if (const int code = play(options, Success::AllWon, out, err); code != 0) throw CLI::RuntimeError(code);

@@ -90,6 +90,14 @@ const Template& SceneData::templateNamed(std::string_view name) {
   return *m_templates.emplace(std::string(name), std::move(t)).first->second;
 }
 
+const Template& SceneData::addTemplate(const std::string& name, Json data) {
+  if (!data.is_object()) throw EngineError("the template '" + name + "' is not a JSON object");
+  if (m_templates.count(name) > 0 || std::filesystem::exists(m_runtime.assetsDir() / "templates" / (name + ".json")))
+    throw EngineError("a template named '" + name + "' exists already");
+  auto t = std::make_unique<Template>(name, std::move(data));
+  return *m_templates.emplace(name, std::move(t)).first->second;
+}
+
 class SceneData::Builder {
  public:
   Builder(SceneData& data, const std::string& source) : m_data(data), m_rt(data.m_runtime), m_ctx(m_rt, source) {}

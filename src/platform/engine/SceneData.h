@@ -72,6 +72,10 @@ class SceneData {
   // Loaded once from templates/<name>.json of the assets folder; throws EngineError when the
   // file cannot be read or parsed.
   const Template& templateNamed(std::string_view name);
+  // A template that comes from elsewhere than the assets folder (a level file given at start-up),
+  // found by templateNamed from now on. Throws EngineError when `data` is not an object or when
+  // a template of that name is loaded or lies in the assets folder.
+  const Template& addTemplate(const std::string& name, Json data);
   // Throws EngineError for bad data (see above) or under a parent whose removal was requested.
   SceneObject& instantiate(const Template& t, SceneObject* parent = nullptr);
   // A list of objects (as the "objects" of a scene file) under `parent`; the roots, in order.

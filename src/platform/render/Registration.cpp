@@ -1,29 +1,15 @@
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Types.h"
 #include "platform/render/Render.h"
+#include "platform/render/RenderFields.h"
 #include "platform/render/RenderJson.h"
-
-namespace {
-
-std::filesystem::path assetsDirOf(engine::LoadContext* ctx) {
-  return ctx ? ctx->runtime().assetsDir() : std::filesystem::path();
-}
-
-}  // namespace
 
 template <>
 struct engine::FieldCodec<render::MeshDescription> {
   static void read(const Json& j, render::MeshDescription& out, LoadContext* ctx) {
-    out = render::meshFromJson(j, assetsDirOf(ctx));
+    out = render::meshFromJson(j, render::assetsDirOf(ctx));
   }
   static Json write(const render::MeshDescription& mesh, SaveContext*) { return render::meshJson(mesh); }
-};
-template <>
-struct engine::FieldCodec<render::SurfaceMaterial> {
-  static void read(const Json& j, render::SurfaceMaterial& out, LoadContext* ctx) {
-    out = render::materialFromJson(j, assetsDirOf(ctx));
-  }
-  static Json write(const render::SurfaceMaterial& material, SaveContext*) { return render::materialJson(material); }
 };
 template <>
 struct engine::FieldCodec<render::CameraIntrinsics> {
