@@ -2,6 +2,7 @@
 // back, and the controls under the panels.
 #include <gtest/gtest.h>
 
+#include "CloseUpChecks.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Ui.h"
@@ -60,14 +61,7 @@ TEST_F(ShowcaseScene, TheMainPathThroughTaps) {
   // The police zombie's body, below its marker.
   const engine::Vec3 police = named("zombieCubeCollider_1").transform().position() - engine::Vec3{0, 0.5f, 0};
   tapAt(screenPointOf(police));
-  EXPECT_EQ(rt.log().count("Clicked on zombieCubeCollider_1"), 1u);
-  EXPECT_EQ(on<ui::Text>("ZombieName").text, "Police Zombie");
-  EXPECT_EQ(on<ui::Text>("ZombieDescription").text, UIManager::kDescriptions[1].text);
-  EXPECT_TRUE(named("DescriptionPanel").activeSelf());
-  EXPECT_FALSE(named("HomePanel").activeSelf());
-  EXPECT_TRUE(named("PoliceZombie").activeSelf());
-  EXPECT_FALSE(named("OfficeZombie").activeSelf());
-  EXPECT_FALSE(named("GymZombie").activeSelf());
+  showcasetest::expectPoliceCloseUp(rt, {"OfficeZombie", "PoliceZombie", "GymZombie"});
 
   // The controls work in the close-up too.
   tap("BTN_Walk");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "CloseUpChecks.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneData.h"
 #include "platform/physics/Physics.h"
@@ -124,14 +125,7 @@ TEST_F(Showcase, MarkersStandAboveTheZombiesAndPointingMovesTheSelector) {
 TEST_F(Showcase, TappingThePoliceZombieOpensItsCloseUpAndTheBackControlReturnsHome) {
   const engine::Vec3 home = camera().position();
   pointAt({0, 1.5f, 0}, true);
-  EXPECT_EQ(rt.log().count("Clicked on zombieCubeCollider_1"), 1u);
-  EXPECT_EQ(on<ui::Text>("ZombieName").text, "Police Zombie");
-  EXPECT_EQ(on<ui::Text>("ZombieDescription").text, UIManager::kDescriptions[1].text);
-  EXPECT_TRUE(named("DescriptionPanel").activeSelf());
-  EXPECT_FALSE(named("HomePanel").activeSelf());
-  EXPECT_FALSE(named("Office").activeSelf());
-  EXPECT_FALSE(named("Gym").activeSelf());
-  EXPECT_TRUE(named("Police").activeSelf());
+  showcasetest::expectPoliceCloseUp(rt, {"Office", "Police", "Gym"});
   const engine::Vec3 close = camera().position();
   EXPECT_NEAR(close.x, -1.38f, 1e-5f);
   EXPECT_NEAR(close.y, 1.46f, 1e-5f);
