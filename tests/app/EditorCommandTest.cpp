@@ -9,30 +9,16 @@
 
 #include "app/EditorBuild.h"
 #include "app/commands/editor_command.h"
-#include "support/TempDir.h"
+#include "support/CommandTest.h"
 
 namespace {
 
-class EditorCommand : public ::testing::Test {
+class EditorCommand : public testsupport::CommandTest {
  protected:
-  int run(const std::string& arguments) {
-    out.str("");
-    err.str("");
-    CLI::App app("wreckroom");
-    commands::registerEditorCommand(
-        app, [] { return std::filesystem::path(WRECKROOM_ASSETS_DIR); }, [this] { return dir.path() / "data"; }, out,
-        err);
-    try {
-      app.parse(arguments, false);
-    } catch (const CLI::ParseError& e) {
-      return app.exit(e, out, err);
-    }
-    return 0;
+  void addCommand(CLI::App& app) override {
+    commands::registerEditorCommand(app, assetsDir, [this] { return dataDir(); }, out, err);
   }
   std::filesystem::path file() const { return dir.path() / "level.json"; }
-
-  testsupport::TempDir dir;
-  std::ostringstream out, err;
 };
 
 TEST_F(EditorCommand, ADioramaWithoutAZombieIsRefusedAfterEveryBlockWasPutDown) {

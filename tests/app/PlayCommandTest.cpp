@@ -9,28 +9,16 @@
 
 #include "app/autoplay/Autoplay.h"
 #include "app/commands/play_command.h"
-#include "support/TempDir.h"
+#include "support/CommandTest.h"
 
 namespace {
 
-class PlayCommand : public ::testing::Test {
+class PlayCommand : public testsupport::CommandTest {
  protected:
-  int run(const std::string& arguments) {
-    out.str("");
-    err.str("");
-    CLI::App app("wreckroom");
+  void addCommand(CLI::App& app) override {
     commands::registerPlayCommand(
-        app, [] { return std::filesystem::path(WRECKROOM_ASSETS_DIR); }, [this] { return dir / "data"; },
-        [] { return services::ServiceSettings{}; }, out, err);
-    try {
-      app.parse(arguments, false);
-    } catch (const CLI::ParseError& e) {
-      return app.exit(e, out, err);
-    }
-    return 0;
+        app, assetsDir, [this] { return dataDir(); }, [] { return services::ServiceSettings{}; }, out, err);
   }
-  testsupport::TempDir dir;
-  std::ostringstream out, err;
 };
 
 TEST_F(PlayCommand, RefusesBadArgumentsBeforePlaying) {

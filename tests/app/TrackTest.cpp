@@ -15,38 +15,17 @@
 #include "app/commands/track_command.h"
 #include "app/tracking/TrackingRun.h"
 #include "platform/render/Png.h"
-#include "support/TempDir.h"
+#include "support/CommandTest.h"
 
 namespace {
 
 namespace tr = wreckroom::tracking;
 
-std::vector<std::string> lines(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class TrackCommand : public ::testing::Test {
+class TrackCommand : public testsupport::CommandTest {
  protected:
-  int run(const std::string& arguments) {
-    out.str("");
-    err.str("");
-    CLI::App app("wreckroom");
-    commands::registerTrackCommand(
-        app, [] { return std::filesystem::path(WRECKROOM_ASSETS_DIR); }, [this] { return dir.path() / "data"; }, out,
-        err);
-    try {
-      app.parse(arguments, false);
-    } catch (const CLI::ParseError& e) {
-      return app.exit(e, out, err);
-    }
-    return 0;
+  void addCommand(CLI::App& app) override {
+    commands::registerTrackCommand(app, assetsDir, [this] { return dataDir(); }, out, err);
   }
-
-  testsupport::TempDir dir;
-  std::ostringstream out, err;
 };
 
 TEST_F(TrackCommand, WritesARowAndAnAnnotatedPictureForEveryFrameAndASummary) {

@@ -1,0 +1,50 @@
+#pragma once
+// Runs one of the executable's commands in the test process, parsed as the command line would be,
+// with its output caught. The test target defines WRECKROOM_ASSETS_DIR.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace testsupport {
+
+class CommandTest : public ::testing::Test {
+ protected:
+  // Registers the command under test on `app`, writing to `out` and `err`.
+  virtual void addCommand(CLI::App& app) = 0;
+
+  // Runs `wreckroom <arguments>` and returns its exit code.
+  int run(const std::string& arguments) {
+    out.str("");
+    err.str("");
+    CLI::App app("wreckroom");
+    addCommand(app);
+    try {
+      app.parse(arguments, false);
+    } catch (const CLI::ParseError& e) {
+      return app.exit(e, out, err);
+    }
+    return 0;
+  }
+
+  static std::filesystem::path assetsDir() { return WRECKROOM_ASSETS_DIR; }
+  std::filesystem::path dataDir() const { return dir / "data"; }
+
+  static std::vector<std::string> lines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  TempDir dir;
+  std::ostringstream out, err;
+};
+
+}  // namespace testsupport
