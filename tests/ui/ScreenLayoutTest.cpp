@@ -93,7 +93,7 @@ TEST_P(ScreenLayout, EveryScreenOfALevelPlayedThroughFitsTheScreen) {
 
   openLevelMenu(1);
   std::vector<std::string> menuControls = shownLevelButtons();
-  menuControls.push_back("BTN_NextLevels");
+  if (pages().pageCount() > 1) menuControls.push_back("BTN_NextLevels");
   expectLaidOut("the level menu", menuControls);
   tap(button(2));
   expectLaidOut("the locked-level popup", {"BTN_LockedOk"});
