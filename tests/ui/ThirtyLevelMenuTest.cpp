@@ -3,6 +3,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "app/autoplay/Player.h"
 #include "persistence/UnlockManager.h"
 #include "ui/ThirtyLevelsFixture.h"
 
@@ -73,6 +74,22 @@ TEST_F(ThirtyLevelMenu, OpensAtThePageOfTheNewestPlayableLevelAndKeepsItsButtons
   tap(button(25));
   EXPECT_EQ(anchor().currentLevelNumber, 25);
   EXPECT_FALSE(shown("LevelMenu"));
+}
+
+TEST_F(ThirtyLevelMenu, TheScriptedPlayerTurnsThePagesBothWaysToTheLevelItChooses) {
+  setScreen(kLandscape);
+  openLevelMenu(kThirty);
+  firstPlane();
+  ASSERT_EQ(pages().page(), pages().pageCount() - 1) << "open at level 30";
+  Player player(rt, kFrame);
+  player.tapLevel(1);
+  EXPECT_EQ(anchor().currentLevelNumber, 1);
+
+  named("LevelMenu").setActive(true);
+  step();
+  for (int turns = 0; turns < kThirty && shown("BTN_PreviousLevels"); ++turns) tap("BTN_PreviousLevels");
+  player.tapLevel(kThirty);
+  EXPECT_EQ(anchor().currentLevelNumber, kThirty);
 }
 
 TEST_F(ThirtyLevelMenu, ReopenedFromThePlacementPanelAndTheInGameMenuItChoosesAnotherLevel) {
