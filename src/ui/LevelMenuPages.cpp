@@ -1,6 +1,7 @@
 #include "ui/LevelMenuPages.h"
 
 #include <algorithm>
+#include <string>
 
 namespace wreckroom {
 

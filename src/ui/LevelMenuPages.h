@@ -1,8 +1,6 @@
 #pragma once
 // Pages of the level menu: the buttons of one page show, as many as the scroll area's grid holds
 // in the screen's shape (portrait or landscape), and two controls turn the pages.
-#include <string>
-
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
 #include "ui/LevelSelectionButtons.h"
