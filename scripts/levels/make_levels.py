@@ -3,13 +3,15 @@
 
     python3 scripts/levels/make_levels.py [--check]
 
-Each level below is a short list of what stands where; this script adds what every level
-carries (ground, curb, play field, start zone and guard, edge walls, the level's components) and
-places the breakables on the lines the player bot drives: the bot pushes the car from where it
-stands at the first zombie still standing and on 30 cm past it, and the next push starts where
-that one ended. A `Destroy` prop placed `behind` zombie k stands on push k's line, so the push
-that hits the zombie rams it too. The script prints each level's push lines and what lies on
-them. --check compares the files with what it would write instead of writing them.
+Each level (levels11_30.py) is a short list of what stands where; this script adds what every
+level carries (ground, curb, play field, start zone and guard, edge walls, the level's
+components) and places the breakables on the pushes the player bot makes: from where the car
+stands it aims at the nearest zombie still standing and drives 30 cm past it (stopping a car's
+length inside the field), and the next push starts where that one ended. A prop placed `behind`
+a zombie stands on the line of the push that takes it. The script prints each level's pushes
+and what they break and hit, and refuses a level whose breakable is not on its last push or
+whose earlier pushes come near a house or a breakable (the round that breaks anything ends the
+level). --check compares the files with what it would write instead of writing them.
 """
 import json
 import math
@@ -17,7 +19,7 @@ import sys
 from pathlib import Path
 
 TEMPLATES = Path(__file__).resolve().parents[2] / "assets" / "templates"
-OVERSHOOT = 30  # cm the bot drives past its target
+OVERSHOOT = 30  # cm the bot drives past the zombie it aims at
 
 # ---------------------------------------------------------------- the breakable props
 
@@ -90,13 +92,26 @@ def unit(dx, dz):
 CLUSTERS = {"House": (28, 24), "Watchtower": (18, 18), "Billboard": (40, 7), "Shed": (19, 17)}
 # And what costs stars: fences, barriers.
 OBSTACLES = {"Fence": (24, 4), "Barrier": (4, 24), "ExplosiveBarrel": (8, 8), "Scarecrow": (14, 5)}
+# Loose walls are bodies: one that stirs inside a cluster's trigger breaks it.
+LOOSE = {"Wall": (20, 2)}
 CAR_REACH = 3  # half the car's width, and a little
+ZOMBIE_FOOTPRINT = (6, 6)  # what of a zombie's trigger the car surely meets
+FIELD_MARGIN = 8  # the bot stops a push this far inside the field
+MAX_PUSHES = 8  # the bot gives a level up after these
+# A zombie the car hits is thrown ahead of it, and the car's nose and last steps go past the end
+# of its drive: a cluster is kept this far from a push's line and this far past its end.
+THROWN_REACH = 8
+PAST_THE_END = 14
 
 
-def passes(a, b, prop, footprint):
-    """Whether the car, driven from a to b, touches the footprint of prop (template, x, z, yaw)."""
+def passes(a, b, prop, footprint, reach=CAR_REACH, past=0):
+    """Whether the car, driven from a to b (and `past` on), comes within `reach` of the footprint
+    of prop (template, x, z, yaw)."""
     _, x, z, yaw = prop
-    hx, hz = footprint[0] / 2 + CAR_REACH, footprint[1] / 2 + CAR_REACH
+    length = math.hypot(b[0] - a[0], b[1] - a[1])
+    if past:
+        b = (b[0] + past * (b[0] - a[0]) / length, b[1] + past * (b[1] - a[1]) / length)
+    hx, hz = footprint[0] / 2 + reach, footprint[1] / 2 + reach
     steps = max(1, int(math.hypot(b[0] - a[0], b[1] - a[1])))
     for i in range(steps + 1):
         px, pz = a[0] + (b[0] - a[0]) * i / steps - x, a[1] + (b[1] - a[1]) * i / steps - z
@@ -109,63 +124,114 @@ def passes(a, b, prop, footprint):
 # ---------------------------------------------------------------- a level
 
 
+def reach_in_field(here, d, length, width):
+    """How far the bot lets the car drive from `here` along d: it stops a car's length inside the field."""
+    reach = math.inf
+    for at, along, half in ((here[0], d[0], length / 2 - FIELD_MARGIN), (here[1], d[1], width / 2 - FIELD_MARGIN)):
+        if abs(along) > 1e-6:
+            reach = min(reach, max(0.0, ((half if along > 0 else -half) - at) / along))
+    return reach
+
+
+def pushes(name, start, zombies, length, width):
+    """The bot's pushes at the zombies: (from, to, direction, index of the zombie aimed at). It
+    aims at the nearest zombie still standing and drives 30 cm past it, stopping inside the field;
+    every zombie the car passes falls."""
+    standing, here, lines = set(range(len(zombies))), start, []
+    while standing:
+        k = min(standing, key=lambda i: math.hypot(zombies[i][1] - here[0], zombies[i][2] - here[1]))
+        x, z = zombies[k][1], zombies[k][2]
+        d = unit(x - here[0], z - here[1])
+        drive = min(math.hypot(x - here[0], z - here[1]) + OVERSHOOT, reach_in_field(here, d, length, width))
+        end = (here[0] + drive * d[0], here[1] + drive * d[1])
+        fallen = {i for i in standing
+                  if passes(here, end, (None, zombies[i][1], zombies[i][2], 0), ZOMBIE_FOOTPRINT)}
+        if k not in fallen:
+            raise SystemExit(f"{name}: the car cannot reach zombie {k + 1} inside the field")
+        standing -= fallen
+        lines.append((here, end, d, k))
+        here = end
+        if len(lines) > MAX_PUSHES:
+            raise SystemExit(f"{name}: more than {MAX_PUSHES} pushes")
+    return lines
+
+
 def level(number, field, tries, ground, zombies, props, behind=(), boards=(), scenery=(), behind_zombies=()):
-    """field (length, width); ground (pattern, seed, two colours, curb colour); zombies in the
-    order the bot takes them: (template, x, z, yaw, path or None); props and scenery:
-    (template, x, z, yaw); behind: (template, zombie index, cm behind it, yaw relative to the
-    push); boards: (zombie index, zombie index), a billboard whose posts stand on those pushes;
-    behind_zombies: (template, zombie index, cm behind it), a zombie of the same group that the
-    push at the first one runs over too."""
+    """field (length, width); ground (pattern, seed, two colours, curb colour); zombies:
+    (template, x, z, yaw, path or None); props and scenery: (template, x, z, yaw); behind:
+    (template, zombie index, cm behind it, yaw relative to the push), on the line of the push that
+    hits that zombie; boards: (zombie index, zombie index), a billboard with a post on each of
+    those zombies' pushes; behind_zombies: (template, zombie index, cm behind it), a zombie of the
+    same group that the push at the first one runs over too. A breakable goes on the last push
+    (a billboard on the last two): an earlier push that breaks anything ends the level there."""
     length, width = field
     name = f"Level{number:02d}"
     start = (-length / 2 + 14, 0.0)
 
-    # The bot's pushes.
-    lines, here = [], start
-    for template, x, z, _, path in zombies:
-        d = unit(x - here[0], z - here[1])
-        end = (x + OVERSHOOT * d[0], z + OVERSHOOT * d[1])
-        lines.append((here, end, d, (x, z)))
-        here = end
-    for _, end, _, _ in lines:
-        if abs(end[0]) > length / 2 - 6 or abs(end[1]) > width / 2 - 6:
-            raise SystemExit(f"{name}: a push ends at {end}, off the field")
-
+    lines = pushes(name, start, zombies, length, width)
+    line_of = {k: i for i, (_, _, _, k) in enumerate(lines)}
     zombies = list(zombies)
     for template, k, distance in behind_zombies:
-        _, _, d, (zx, zz) = lines[k]
+        _, _, d, _ = lines[line_of[k]]
+        zx, zz = zombies[k][1], zombies[k][2]
         heading = math.degrees(math.atan2(d[0], d[1]))
         zombies.append((template, round(zx + distance * d[0], 1), round(zz + distance * d[1], 1), round(heading + 180), None))
-    placed = list(props)
+    if pushes(name, start, zombies, length, width) != lines:
+        raise SystemExit(f"{name}: a zombie behind another changes the pushes")
+
+    placed, posts = list(props), []
     for template, k, distance, turn in behind:
-        _, _, d, (zx, zz) = lines[k]
+        _, _, d, _ = lines[line_of[k]]
+        zx, zz = zombies[k][1], zombies[k][2]
         heading = math.degrees(math.atan2(d[0], d[1]))
-        placed.append((template, round(zx + distance * d[0], 1), round(zz + distance * d[1], 1), round(heading + turn, 1)))
+        spot = (round(zx + distance * d[0], 1), round(zz + distance * d[1], 1))
+        placed.append((template, *spot, round(heading + turn, 1)))
+        if template in CLUSTERS:
+            posts.append((line_of[k], spot))
     for k, j in boards:
-        # One post 16 behind zombie k, the other on push j's line, 30 from it.
-        _, _, d, (zx, zz) = lines[k]
-        a = (zx + 16 * d[0], zz + 16 * d[1])
-        (sx, sz), (ex, ez), dj, _ = lines[j]
-        # Points s + t·dj at distance 2·post from a: |s - a + t·dj|² = (2·post)².
+        # One post 16 behind zombie k, the other on the next push's line, a board's length from it.
+        if line_of[j] != line_of[k] + 1:
+            raise SystemExit(f"{name}: the billboard's zombies {k + 1} and {j + 1} are not taken one after the other")
+        _, _, d, _ = lines[line_of[k]]
+        a = (zombies[k][1] + 16 * d[0], zombies[k][2] + 16 * d[1])
+        (sx, sz), (ex, ez), dj, _ = lines[line_of[j]]
+        # Points s + t·dj at 2·post from a: |s - a + t·dj|² = (2·post)².
         fx, fz = sx - a[0], sz - a[1]
         b_ = fx * dj[0] + fz * dj[1]
-        c_ = fx * fx + fz * fz - (2 * BILLBOARD_POST) ** 2
-        disc = b_ * b_ - c_
+        disc = b_ * b_ - (fx * fx + fz * fz - (2 * BILLBOARD_POST) ** 2)
         span = math.hypot(ex - sx, ez - sz)
-        ts = [t for t in ((-b_ + math.sqrt(disc)), (-b_ - math.sqrt(disc))) if 0 <= t <= span - 8] if disc >= 0 else []
+        ts = [t for t in (-b_ + math.sqrt(disc), -b_ - math.sqrt(disc)) if 8 <= t <= span - 4] if disc >= 0 else []
         if not ts:
-            raise SystemExit(f"{name}: no billboard post fits push {j + 1}'s line 30 from push {k + 1}'s")
+            raise SystemExit(f"{name}: no billboard post fits the push at zombie {j + 1}")
         t = max(ts)
         b = (sx + t * dj[0], sz + t * dj[1])
         yaw = -math.degrees(math.atan2(b[1] - a[1], b[0] - a[0]))  # local +X from post a to post b
         placed.append(("Billboard", round((a[0] + b[0]) / 2, 1), round((a[1] + b[1]) / 2, 1), round(yaw, 1)))
+        posts += [(line_of[k], a), (line_of[j], b)]
+
+    last = len(lines) - 1
+    if not posts or any(i < last - 1 or (i == last - 1 and len(posts) < 2) for i, _ in posts):
+        order = ", ".join(str(k + 1) for _, _, _, k in lines)
+        raise SystemExit(f"{name}: the breakable must stand on the last push (a billboard on the last two); "
+                         f"the bot takes the zombies in the order {order}")
+    for i, (px, pz) in posts:
+        if not passes(lines[i][0], lines[i][1], (None, px, pz, 0), (4, 4)):
+            raise SystemExit(f"{name}: push {i + 1} stops short of the post at ({px:.0f}, {pz:.0f})")
+
+    for wall in (p for p in list(placed) + list(scenery) if p[0] in LOOSE):
+        corners = [yaw_turn(wall[3], sx * LOOSE[wall[0]][0] / 2, sz * LOOSE[wall[0]][1] / 2) for sx in (-1, 1) for sz in (-1, 1)]
+        for prop in placed:
+            if prop[0] in CLUSTERS and any(passes((wall[1] + cx, wall[2] + cz), (wall[1] + cx, wall[2] + cz), prop,
+                                                  CLUSTERS[prop[0]], CAR_REACH) for cx, cz in corners):
+                raise SystemExit(f"{name}: the wall at ({wall[1]}, {wall[2]}) stands by the {prop[0]} at ({prop[1]}, {prop[2]})")
 
     print(f"{name}: field {length} x {width}, {len(zombies)} zombies, tries {tries}")
-    first_break = min([k for t, k, _, _ in behind if t in CLUSTERS] + [k for k, _ in boards] + [len(lines) - 1])
-    for i, (a, e, _, _) in enumerate(lines):
-        hit = [p for p in placed if p[0] in CLUSTERS and passes(a, e, p, CLUSTERS[p[0]])]
-        costs = [p for p in placed if p[0] in OBSTACLES and passes(a, e, p, OBSTACLES[p[0]])]
-        print(f"  push {i + 1}: ({a[0]:.0f},{a[1]:.0f}) -> ({e[0]:.0f},{e[1]:.0f}) breaks "
+    first_break = min(i for i, _ in posts)
+    for i, (a, e, _, k) in enumerate(lines):
+        hit = [p for p in placed if p[0] in CLUSTERS and passes(a, e, p, CLUSTERS[p[0]], THROWN_REACH, PAST_THE_END)]
+        costs = [p for p in placed + list(scenery) if p[0] in {**OBSTACLES, **LOOSE}
+                 and passes(a, e, p, {**OBSTACLES, **LOOSE}[p[0]])]
+        print(f"  push {i + 1} at zombie {k + 1}: ({a[0]:.0f},{a[1]:.0f}) -> ({e[0]:.0f},{e[1]:.0f}) breaks "
               f"{', '.join(p[0] for p in hit) or 'nothing'}; hits {', '.join(p[0] for p in costs) or 'nothing'}")
         if i < first_break and hit:
             raise SystemExit(f"{name}: push {i + 1} breaks {hit[0][0]} at ({hit[0][1]}, {hit[0][2]}) before its time")
