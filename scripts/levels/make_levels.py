@@ -308,6 +308,17 @@ def build_level(name, length, width, tries, ground, start, zombies, placed):
 # ---------------------------------------------------------------- writing
 
 
+def tidy(value):
+    """Whole numbers without a fraction, as hand-written data has them."""
+    if isinstance(value, float) and value.is_integer():
+        return int(value)
+    if isinstance(value, list):
+        return [tidy(v) for v in value]
+    if isinstance(value, dict):
+        return {k: tidy(v) for k, v in value.items()}
+    return value
+
+
 def dumps(value, indent=0, width=110):
     """JSON as the hand-written templates have it: short values on one line."""
     flat = json.dumps(value)
@@ -328,7 +339,7 @@ def main():
     stale = []
     for name, data in files.items():
         path = TEMPLATES / f"{name}.json"
-        text = dumps(data) + "\n"
+        text = dumps(tidy(data)) + "\n"
         if "--check" in sys.argv:
             if not path.exists() or path.read_text() != text:
                 stale.append(path.name)
