@@ -13,6 +13,8 @@ and what they break and hit, and refuses a level whose breakable is not on its l
 whose earlier pushes come near a house or a breakable (the round that breaks anything ends the
 level). --check compares the files with what it would write instead of writing them.
 """
+import contextlib
+import io
 import json
 import math
 import sys
@@ -331,16 +333,19 @@ def dumps(value, indent=0, width=110):
 
 
 def main():
-    from levels11_30 import LEVELS  # noqa: E402 (the level list lives beside this script)
+    sys.dont_write_bytecode = True  # no cache files in the source tree
+    from levels11_30 import LEVELS  # the level lists, beside this script
+    check = "--check" in sys.argv
     files = {t["name"]: t for t in (WATCHTOWER, BILLBOARD)}
-    for spec in LEVELS:
-        name, data = level(**spec)
-        files[name] = data
+    with contextlib.redirect_stdout(io.StringIO()) if check else contextlib.nullcontext():
+        for spec in LEVELS:
+            name, data = level(**spec)
+            files[name] = data
     stale = []
     for name, data in files.items():
         path = TEMPLATES / f"{name}.json"
         text = dumps(tidy(data)) + "\n"
-        if "--check" in sys.argv:
+        if check:
             if not path.exists() or path.read_text() != text:
                 stale.append(path.name)
         else:
