@@ -64,7 +64,8 @@ WATCHTOWER = breakable("Watchtower", [
     ("Roof", [0, 20.25, 0], [11, 1.5, 11], ROOF),
 ], solid=[14, 21, 14], trigger=[18, 23, 18], score=15, mass=6)
 
-# A board on two posts 30 apart, high enough for the car to pass under: each post takes a push.
+# A board on two posts 30 apart, high enough for the car to pass under; it does not hang on one
+# post, so ramming either brings it down.
 BILLBOARD = breakable("Billboard", [
     ("PostLeft", [-15, 7, 0], [3, 14, 3], WOOD),
     ("PostRight", [15, 7, 0], [3, 14, 3], WOOD),
