@@ -3,14 +3,13 @@
 // (target: 15 % or less). Runs the real scenes in the living room with the phone watching the car;
 // the camera's picture is drawn before the game's handlers run, so its drawing is not counted.
 //
-// The model's run time depends on its input (the post-processing sorts and suppresses what scores
-// above its floor), so after each frame the same model, in an interpreter of its own, runs on the
-// input the game made of that frame; the frame's cost without the model is the difference.
+// The model's run is timed inside the frame (its run time depends on the picture: the
+// post-processing sorts and suppresses what scores above its floor), and what is left of the frame
+// is the pipeline's cost. The conversion alone is timed again after each frame, on its picture.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,6 @@
 #include "platform/engine/Engine.h"
 #include "support/Timing.h"
 #include "tracking/CpuImage_Simple.h"
-#include "tracking/FileUtil.h"
-#include "tracking/Interpreter.h"
 #include "tracking/Player3DPositionOnPhysicsPlane.h"
 #include "tracking/SsdSample.h"
 #include "tracking/TextureToTensor.h"
@@ -61,21 +58,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The same model in an interpreter of its own, two threads as the game's.
-  const engine::Files& files = rt.files();
-  const std::string path = (std::filesystem::path(files.streamingAssetsPath()) / detector->fileName).string();
-  wreckroom::InterpreterOptions options;
-  options.threads = 2;
-  wreckroom::Interpreter interpreter(wreckroom::FileUtil::LoadFile(files, rt.log(), path), std::move(options),
-                                     rt.log());
-  interpreter.AllocateTensors();
-  const wreckroom::TensorInfo input = interpreter.GetInputTensorInfo(0);
-  const bool int8Input = input.type == kTfLiteInt8;
   wreckroom::TextureToTensor conversion;
-  wreckroom::ImageTensor<std::int8_t> tensor(input.shape[1], input.shape[2], input.shape[3]);
+  wreckroom::ImageTensor<std::int8_t> tensor(detector->ssd->ResizeOptions().height,
+                                             detector->ssd->ResizeOptions().width, 3);
 
-  // Handlers on both sides of the camera feed's: the first starts the clock, the last stops it and
-  // then runs the model alone on what the game gave it.
+  // Handlers on both sides of the camera feed's: the first starts the clock, the last stops it.
   ar::ArCameraManager& camera = *feed->cameraManager();
   Clock::time_point started;
   std::vector<double> frameMillis, modelMillis, withoutModelMillis, conversionMillis;
@@ -88,20 +75,15 @@ int main(int argc, char** argv) {
   feed->setEnabled(true);
   engine::ScopedSubscription after = camera.frameReceived.add([&](const ar::ArCameraFrameEventArgs&) {
     const double frame = millisSince(started);
-    const render::Texture2D* picture = feed->m_CameraTexture.get();
-    if (!picture) return;
-    const Clock::time_point converting = Clock::now();
-    conversion.ToTensor(conversion.Resize(*picture, detector->ssd->ResizeOptions()), tensor);
-    conversionMillis.push_back(millisSince(converting));
-    if (int8Input)
-      for (std::int8_t& v : tensor.data) v = static_cast<std::int8_t>(static_cast<std::uint8_t>(v) ^ 0x80u);
-    interpreter.SetInputTensorData(0, std::span<const std::int8_t>(tensor.data));
-    const Clock::time_point invoking = Clock::now();
-    interpreter.Invoke();
-    const double modelRun = millisSince(invoking);
+    const double modelRun = std::chrono::duration<double, std::milli>(detector->ssd->lastModelRunTime()).count();
     frameMillis.push_back(frame);
     modelMillis.push_back(modelRun);
     withoutModelMillis.push_back(frame - modelRun);
+    if (const render::Texture2D* picture = feed->m_CameraTexture.get()) {
+      const Clock::time_point converting = Clock::now();
+      conversion.ToTensor(conversion.Resize(*picture, detector->ssd->ResizeOptions()), tensor);
+      conversionMillis.push_back(millisSince(converting));
+    }
   });
   run.flick();
   for (int i = 0; i < kFrames; ++i) run.next();
@@ -118,7 +100,7 @@ int main(int argc, char** argv) {
               median(frameMillis) + raycast);
   std::printf("  of which the conversion (turn, resize, read-back, tensor): %.3f ms, the floor ray: %.3f ms\n",
               median(conversionMillis), raycast);
-  std::printf("the model run alone, on the frames' own inputs: %.3f ms\n", modelRun);
+  std::printf("the model run (inside the frame): %.3f ms\n", modelRun);
   std::printf("without the model run: %.3f ms, %.1f %% of the model run (target <= 15 %%)\n", pipeline,
               pipeline / modelRun * 100);
   return 0;
