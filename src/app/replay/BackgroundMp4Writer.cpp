@@ -1,6 +1,7 @@
 #include "app/replay/BackgroundMp4Writer.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/render/Texture.h"
 
@@ -16,7 +17,7 @@ BackgroundMp4Writer::BackgroundMp4Writer(const std::filesystem::path& path, cons
 BackgroundMp4Writer::~BackgroundMp4Writer() {
   try {
     finish();
-  } catch (const VideoError&) {
+  } catch (const std::exception&) {
     // An unfinished file is all that is left; the caller that cared called finish().
   }
 }
