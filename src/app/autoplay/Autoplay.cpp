@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "app/replay/Mp4Writer.h"
 #include "core/SoGameStateManager.h"
 #include "editor/LevelExport.h"
+#include "gameplay/Boundary.h"
+#include "gameplay/Fracture.h"
 #include "gameplay/GameModeDestroy.h"
 #include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
@@ -25,6 +28,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DisplayMapping.h"
 #include "platform/render/GlContext.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/sim/Room.h"
 #include "platform/sim/RoomRenderer.h"
@@ -47,6 +51,10 @@ constexpr float kCarInViewShare = 0.25f;  // of the car seen: a person would cal
 constexpr float kFollowedWithin = 0.08f;  // metres (the car's length) from the car to the game's car
 constexpr double kGravity = 9.81;         // m/s², for the flick's reach on the room's floor
 constexpr double kOvershoot = 0.3;        // metres the car should roll past its target
+constexpr float kOvershootInLevel = 30;   // world units (centimetres) the virtual car drives past its aim
+constexpr float kUprightCosine = 0.95f;   // a plank tipped less than ~18° still stands
+constexpr float kStandingHeight = 2;      // world units a standing plank's middle is above the floor at least
+constexpr float kFieldMargin = 8;         // world units (a car's length) a push stops inside the field
 // Game seconds the bot gives the start countdown (1 s on the zone, once the game sees the car)
 // and the car's leaving the zone after the push.
 constexpr float kCountdownPatience = 3, kDepartPatience = 1;
@@ -180,9 +188,11 @@ class Bot {
   // is recorded as not won, with what went wrong in `failure`.
   LevelRecord play(int level, std::string& failure) {
     LevelRecord record{.level = level, .mode = m_options.mode};
-    record.replay = "level_" + twoDigits(level) + ".mp4";
     const double started = m_rt.time().time();
-    if (m_replay) m_replay->begin(m_options.outDir / record.replay);
+    if (m_replay) {
+      record.replay = "level_" + twoDigits(level) + ".mp4";
+      m_replay->begin(m_options.outDir / record.replay);
+    }
     m_misses = 0;
     m_pushEndedInWin = false;
     try {
@@ -322,15 +332,65 @@ class Bot {
     return sessionToRoom.apply(origin->worldToSession({world, engine::Quat::identity()}).position);
   }
 
-  // What the bot aims the car at: the first zombie still standing, else the level's far end.
-  engine::Vec3 aimPoint() const {
+  // Where a shed still stands, as it looks: its middle while whole; once broken, the middle of
+  // its planks still upright off the floor; nothing when all lie.
+  static std::optional<engine::Vec3> standingPart(const engine::SceneObject& shed) {
+    if (const auto* look = shed.getComponent<render::MeshRenderer>(); look && look->enabled()) return middleOf(shed);
+    if (shed.children().empty() || !shed.children().front()->activeInHierarchy()) return std::nullopt;
+    engine::Vec3 sum{};
+    int upright = 0;
+    const auto stands = [&](const engine::SceneObject& plank) {
+      const engine::Transform& t = plank.transform();
+      return plank.activeInHierarchy() && dot(t.rotation() * engine::Vec3::up(), engine::Vec3::up()) > kUprightCosine &&
+             t.position().y - shed.transform().position().y > kStandingHeight;
+    };
+    for (const engine::SceneObject* plank : shed.children().front()->children())
+      if (stands(*plank)) {
+        sum += plank->transform().position();
+        ++upright;
+      }
+    if (upright == 0) return std::nullopt;
+    return sum * (1.0f / static_cast<float>(upright));
+  }
+
+  // What the bot aims the car at from `from`, as a person picks it on the level: the nearest
+  // zombie still standing, else the nearest shed still standing, else the level's far end.
+  engine::Vec3 aimPoint(engine::Vec3 from) const {
     engine::SceneObject* level = m_rt.findWithTag("Level");
     if (!level) throw PlayError("no level stands in the room");
+    std::vector<engine::Vec3> zombies, sheds;
     if (auto* mode = level->getComponent<GameModeDestroy>())
       for (const auto& zombie : mode->TargetList)
         if (Target* t = zombie.getOrNull(); t && !t->hasBeenActivated && t->object().activeInHierarchy())
-          return t->transform().position();
+          zombies.push_back(t->transform().position());
+    for (StartFracture* shed : m_rt.findObjectsOfType<StartFracture>())
+      if (const auto look = standingPart(shed->object())) sheds.push_back(*look);
+    for (const auto* candidates : {&zombies, &sheds})
+      if (!candidates->empty())
+        return *std::min_element(candidates->begin(), candidates->end(), [&](engine::Vec3 a, engine::Vec3 b) {
+          return distance(flat(a), flat(from)) < distance(flat(b), flat(from));
+        });
     return level->transform().position() + level->transform().rotation() * engine::Vec3::right() * kFarEndReach;
+  }
+
+  // How far the car may drive from `from` along `direction` (flat, unit) and still stop inside
+  // the play field the level shows, `kFieldMargin` in from its edge.
+  float reachInField(engine::Vec3 from, engine::Vec3 direction) const {
+    auto* field = m_rt.findObjectOfType<Boundary>();
+    auto* box = field ? field->object().getComponent<physics::BoxCollider>() : nullptr;
+    if (!box) return std::numeric_limits<float>::infinity();
+    const engine::Transform& t = field->transform();
+    const engine::Vec3 scale = t.lossyScale();
+    const engine::Vec3 start = t.inverseTransformPoint(from) - box->center;
+    const engine::Vec3 step = t.inverseTransformDirection(direction);
+    float reach = std::numeric_limits<float>::infinity();
+    const auto limit = [&](float size, float scaleAlong, float at, float along) {
+      const float half = size / 2 - kFieldMargin / scaleAlong, s = along / scaleAlong;
+      if (std::abs(s) > 1e-6f) reach = std::min(reach, std::max(0.0f, ((s > 0 ? half : -half) - at) / s));
+    };
+    limit(box->size.x, scale.x, start.x, step.x);
+    limit(box->size.z, scale.z, start.z, step.z);
+    return reach;
   }
 
   engine::Vec3 startZone() const {
@@ -362,7 +422,8 @@ class Bot {
   }
 
   Push pushRealCar() {
-    const engine::Vec3 zone = flat(roomPoint(startZone())), target = flat(roomPoint(aimPoint()));
+    const engine::Vec3 zoneInWorld = startZone();
+    const engine::Vec3 zone = flat(roomPoint(zoneInWorld)), target = flat(roomPoint(aimPoint(zoneInWorld)));
     engine::Vec3 direction = target - zone;
     const float toTarget = direction.length();
     direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
@@ -390,9 +451,12 @@ class Bot {
     moment();
     engine::SceneObject* car = m_rt.findWithTag("Player");
     if (car) {
-      const engine::Vec3 from = car->transform().position(), to = aimPoint();
-      setSlider("Rotation Slider", std::fmod(sim::headingOf(flat(to - from)) / 360 + 1, 1.0f));
-      setSlider("Distance Slider", distance(flat(from), flat(to)) + kOvershoot * 100);
+      const engine::Vec3 from = car->transform().position(), to = aimPoint(from);
+      const engine::Vec3 direction = flat(to - from).normalized();
+      const float drive = std::min(distance(flat(from), flat(to)) + kOvershootInLevel,
+                                   reachInField(from, direction));
+      setSlider("Rotation Slider", std::fmod(sim::headingOf(direction) / 360 + 1, 1.0f));
+      setSlider("Distance Slider", drive);
       if (render::Camera* camera = render::Camera::main(m_rt)) {
         const engine::Vec3 shown = camera->worldToScreenPoint(middleOf(*car));
         m_player.tapAt({shown.x, shown.y}, "the car");

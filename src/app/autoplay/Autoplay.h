@@ -55,7 +55,7 @@ struct LevelRecord {
   // Camera frames of the pushes in which the car was in view but the game had no car where it
   // is (its detector missed it, or nothing followed it).
   int detectorMisses = 0;
-  std::string replay{};  // the MP4 file's name in the output folder
+  std::string replay{};  // the MP4 file's name in the output folder; empty when no replay is written
 };
 
 struct AutoplayResult {
