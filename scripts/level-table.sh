@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 # A level's bound of pushes: the "allowed" column of its row in the table as it stands.
 allowed() {
   [ -f "$table" ] || return 0
-  awk -F'|' -v level="$1" '$2 + 0 == level && $2 ~ /[0-9]/ { gsub(/ /, "", $4); print $4; exit }' "$table"
+  awk -F'|' -v level="$1" '$2 + 0 == level && $2 ~ /[0-9]/ { gsub(/ /, "", $4); if ($4 ~ /^[0-9]+$/) print $4; exit }' "$table"
 }
 
 echo "level-table: playing levels 1-$count in simulated-car mode (seed $seed)" >&2

@@ -21,6 +21,7 @@
 #include "gameplay/Boundary.h"
 #include "gameplay/Fracture.h"
 #include "gameplay/GameModeDestroy.h"
+#include "gameplay/Obstacle.h"
 #include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
@@ -30,6 +31,7 @@
 #include "platform/render/GlContext.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/sim/Camera.h"
 #include "platform/sim/Room.h"
 #include "platform/sim/RoomRenderer.h"
 #include "platform/ui/GameView.h"
@@ -55,9 +57,12 @@ constexpr float kOvershootInLevel = 30;   // world units (centimetres) the virtu
 constexpr float kUprightCosine = 0.95f;   // a plank tipped less than ~18° still stands
 constexpr float kStandingHeight = 2;      // world units a standing plank's middle is above the floor at least
 constexpr float kFieldMargin = 8;         // world units (a car's length) a push stops inside the field
+// Half the virtual car's width and length (world units), to keep it clear of obstacles.
+constexpr float kCarHalfWidth = 2, kCarHalfLength = 4;
 // Game seconds the bot gives the start countdown (1 s on the zone, once the game sees the car)
 // and the car's leaving the zone after the push.
 constexpr float kCountdownPatience = 3, kDepartPatience = 1;
+constexpr float kSettle = 0.5f;  // game seconds the view takes to follow a moved phone
 
 std::string twoDigits(int n) {
   char text[8];
@@ -393,6 +398,40 @@ class Bot {
     return reach;
   }
 
+  // How far the car may drive from `from` along `direction` (flat, unit) before it would touch an
+  // obstacle still standing (its trigger volume, widened by half the car): a person stops short of
+  // a house or a fence on the line, since they cost points.
+  float reachBeforeObstacles(engine::Vec3 from, engine::Vec3 direction) const {
+    float reach = std::numeric_limits<float>::infinity();
+    for (ObstacleBase* obstacle : m_rt.findObjectsOfType<ObstacleBase>()) {
+      if (obstacle->hasBeenActivated) continue;
+      const physics::BoxCollider* volume = nullptr;
+      for (physics::BoxCollider* box : obstacle->object().getComponents<physics::BoxCollider>())
+        if (box->isTrigger && box->enabled()) volume = box;
+      if (!volume) continue;
+      const engine::Transform& t = obstacle->transform();
+      const engine::Vec3 scale = t.lossyScale();
+      const engine::Vec3 start = t.inverseTransformPoint(from) - volume->center;
+      const engine::Vec3 step = t.inverseTransformDirection(direction);
+      // The entry into the box, slab by slab (x and z; the car is low enough for any height).
+      float enter = 0, leave = std::numeric_limits<float>::infinity();
+      const auto slab = [&](float size, float scaleAlong, float at, float along) {
+        const float half = size / 2 + kCarHalfWidth / scaleAlong, s = along / scaleAlong;
+        if (std::abs(s) < 1e-6f) {
+          if (std::abs(at) > half) leave = -1;
+          return;
+        }
+        const float a = (-half - at) / s, b = (half - at) / s;
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+      };
+      slab(volume->size.x, scale.x, start.x, step.x);
+      slab(volume->size.z, scale.z, start.z, step.z);
+      if (enter < leave && enter > 0) reach = std::min(reach, enter - kCarHalfLength);
+    }
+    return reach;
+  }
+
   engine::Vec3 startZone() const {
     engine::SceneObject* zone = m_rt.findWithTag("Startposition");
     if (!zone) throw PlayError("no start zone shows");
@@ -453,16 +492,41 @@ class Bot {
     if (car) {
       const engine::Vec3 from = car->transform().position(), to = aimPoint(from);
       const engine::Vec3 direction = flat(to - from).normalized();
-      const float drive = std::min(distance(flat(from), flat(to)) + kOvershootInLevel,
-                                   reachInField(from, direction));
+      // Through the aim, never less; short of the field's edge and of obstacles beyond it.
+      const float toAim = distance(flat(from), flat(to));
+      const float drive =
+          std::max(toAim, std::min({toAim + kOvershootInLevel, reachInField(from, direction),
+                                    reachBeforeObstacles(from, direction)}));
       setSlider("Rotation Slider", std::fmod(sim::headingOf(direction) / 360 + 1, 1.0f));
       setSlider("Distance Slider", drive);
       if (render::Camera* camera = render::Camera::main(m_rt)) {
-        const engine::Vec3 shown = camera->worldToScreenPoint(middleOf(*car));
-        m_player.tapAt({shown.x, shown.y}, "the car");
+        auto spot = uncoveredSpot(*car, *camera);
+        if (!spot) {  // a person points the phone at the car, which then shows mid-screen
+          const sim::Pose held = m_room.phone().heldPose(m_room.time());
+          m_room.phone().setPose(sim::lookAt(held.position, roomPoint(middleOf(*car))));
+          m_player.wait(kSettle);
+          spot = uncoveredSpot(*car, *camera);
+        }
+        if (!spot) throw PlayError("the car shows only under the controls");
+        m_player.tapAt(*spot, "the car");
       }
     }
     return finishPush(kFlickStandIn);
+  }
+
+  // A point of the car on the screen with no control over it: a tap on a slider that lies over
+  // the car would move the slider as well. The middle first, then toward its ends and sides.
+  std::optional<engine::Vec2> uncoveredSpot(const engine::SceneObject& car, render::Camera& camera) const {
+    const engine::Transform& t = car.transform();
+    for (const float along : {0.0f, 2.5f, -2.5f})
+      for (const float across : {0.0f, 1.2f, -1.2f}) {
+        const engine::Vec3 shown = camera.worldToScreenPoint(middleOf(car) + t.rotation() * engine::Vec3{across, 0, along});
+        const engine::Vec2 at{shown.x, shown.y};
+        const bool onScreen = shown.z > 0 && at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(m_rt.screen().width) &&
+                              at.y < static_cast<float>(m_rt.screen().height);
+        if (onScreen && !m_rt.system<ui::EventSystem>().elementAt(at)) return at;
+      }
+    return std::nullopt;
   }
 
   // Presses the slider where it shows `value`.
