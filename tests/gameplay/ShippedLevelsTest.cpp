@@ -173,7 +173,8 @@ struct PlayedLevel {
 };
 
 // Scripted pushes: each level's zombies, and one house on the way, an obstacle to spare.
-const PlayedLevel kLevel01{"Level01", {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {30, 0, 0}}, {"", {50, 0, 0}}}}, 2};
+const PlayedLevel kLevel01{
+    "Level01", {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {30, 0, 0}}, {"", {50, 0, 0}}}}, 2};
 const PlayedLevel kLevel02{
     "Level02", {{{"Zombie1"}, {"Zombie2"}, {"", {25, 0, -24}}, {"Zombie3"}, {"", {70, 0, -6}}, {"", {78, 0, -6}}}}, 2};
 const PlayedLevel kLevel03{

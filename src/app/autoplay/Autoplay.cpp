@@ -384,18 +384,7 @@ class Bot {
     auto* field = m_rt.findObjectOfType<Boundary>();
     auto* box = field ? field->object().getComponent<physics::BoxCollider>() : nullptr;
     if (!box) return std::numeric_limits<float>::infinity();
-    const engine::Transform& t = field->transform();
-    const engine::Vec3 scale = t.lossyScale();
-    const engine::Vec3 start = t.inverseTransformPoint(from) - box->center;
-    const engine::Vec3 step = t.inverseTransformDirection(direction);
-    float reach = std::numeric_limits<float>::infinity();
-    const auto limit = [&](float size, float scaleAlong, float at, float along) {
-      const float half = size / 2 - kFieldMargin / scaleAlong, s = along / scaleAlong;
-      if (std::abs(s) > 1e-6f) reach = std::min(reach, std::max(0.0f, ((s > 0 ? half : -half) - at) / s));
-    };
-    limit(box->size.x, scale.x, start.x, step.x);
-    limit(box->size.z, scale.z, start.z, step.z);
-    return reach;
+    return std::max(0.0f, crossing(*box, from, direction, -kFieldMargin).leave);
   }
 
   // How far the car may drive from `from` along `direction` (flat, unit) before it would touch an
@@ -409,27 +398,37 @@ class Bot {
       for (physics::BoxCollider* box : obstacle->object().getComponents<physics::BoxCollider>())
         if (box->isTrigger && box->enabled()) volume = box;
       if (!volume) continue;
-      const engine::Transform& t = obstacle->transform();
-      const engine::Vec3 scale = t.lossyScale();
-      const engine::Vec3 start = t.inverseTransformPoint(from) - volume->center;
-      const engine::Vec3 step = t.inverseTransformDirection(direction);
-      // The entry into the box, slab by slab (x and z; the car is low enough for any height).
-      float enter = 0, leave = std::numeric_limits<float>::infinity();
-      const auto slab = [&](float size, float scaleAlong, float at, float along) {
-        const float half = size / 2 + kCarHalfWidth / scaleAlong, s = along / scaleAlong;
-        if (std::abs(s) < 1e-6f) {
-          if (std::abs(at) > half) leave = -1;
-          return;
-        }
-        const float a = (-half - at) / s, b = (half - at) / s;
-        enter = std::max(enter, std::min(a, b));
-        leave = std::min(leave, std::max(a, b));
-      };
-      slab(volume->size.x, scale.x, start.x, step.x);
-      slab(volume->size.z, scale.z, start.z, step.z);
-      if (enter < leave && enter > 0) reach = std::min(reach, enter - kCarHalfLength);
+      const Crossing c = crossing(*volume, from, direction, kCarHalfWidth);
+      if (c.enter < c.leave && c.enter > 0) reach = std::min(reach, c.enter - kCarHalfLength);
     }
     return reach;
+  }
+
+  // Where the line from `from` along `direction` (flat, unit) enters and leaves a box collider
+  // grown by `grow` world units on each side (shrunk when negative), in world units along the
+  // line; seen from above (the car is low enough for any height).
+  struct Crossing {
+    float enter = -std::numeric_limits<float>::infinity(), leave = std::numeric_limits<float>::infinity();
+  };
+  static Crossing crossing(const physics::BoxCollider& box, engine::Vec3 from, engine::Vec3 direction, float grow) {
+    const engine::Transform& t = box.transform();
+    const engine::Vec3 scale = t.lossyScale();
+    const engine::Vec3 start = t.inverseTransformPoint(from) - box.center;
+    const engine::Vec3 step = t.inverseTransformDirection(direction);
+    Crossing c;
+    const auto slab = [&](float size, float scaleAlong, float at, float along) {
+      const float half = size / 2 + grow / scaleAlong, s = along / scaleAlong;
+      if (std::abs(s) < 1e-6f) {
+        if (std::abs(at) > half) c.leave = -std::numeric_limits<float>::infinity();
+        return;
+      }
+      const float a = (-half - at) / s, b = (half - at) / s;
+      c.enter = std::max(c.enter, std::min(a, b));
+      c.leave = std::min(c.leave, std::max(a, b));
+    };
+    slab(box.size.x, scale.x, start.x, step.x);
+    slab(box.size.z, scale.z, start.z, step.z);
+    return c;
   }
 
   engine::Vec3 startZone() const {
@@ -494,9 +493,8 @@ class Bot {
       const engine::Vec3 direction = flat(to - from).normalized();
       // Through the aim, never less; short of the field's edge and of obstacles beyond it.
       const float toAim = distance(flat(from), flat(to));
-      const float drive =
-          std::max(toAim, std::min({toAim + kOvershootInLevel, reachInField(from, direction),
-                                    reachBeforeObstacles(from, direction)}));
+      const float drive = std::max(toAim, std::min({toAim + kOvershootInLevel, reachInField(from, direction),
+                                                    reachBeforeObstacles(from, direction)}));
       setSlider("Rotation Slider", std::fmod(sim::headingOf(direction) / 360 + 1, 1.0f));
       setSlider("Distance Slider", drive);
       if (render::Camera* camera = render::Camera::main(m_rt)) {
@@ -520,7 +518,8 @@ class Bot {
     const engine::Transform& t = car.transform();
     for (const float along : {0.0f, 2.5f, -2.5f})
       for (const float across : {0.0f, 1.2f, -1.2f}) {
-        const engine::Vec3 shown = camera.worldToScreenPoint(middleOf(car) + t.rotation() * engine::Vec3{across, 0, along});
+        const engine::Vec3 shown =
+            camera.worldToScreenPoint(middleOf(car) + t.rotation() * engine::Vec3{across, 0, along});
         const engine::Vec2 at{shown.x, shown.y};
         const bool onScreen = shown.z > 0 && at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(m_rt.screen().width) &&
                               at.y < static_cast<float>(m_rt.screen().height);
