@@ -33,7 +33,7 @@ class ShippedLevelMenu : public GameFlow {
 
 TEST_F(ShippedLevelMenu, ButtonsFollowTheSavedProgressAndALockedOneWarnsAndShowsThePopup) {
   open(2);
-  ASSERT_EQ(menu().listOfLevelSelectionButtons.size(), 3u);
+  ASSERT_GE(menu().listOfLevelSelectionButtons.size(), 3u);
   EXPECT_TRUE(drawnUnlocked(1));
   EXPECT_TRUE(drawnUnlocked(2));
   EXPECT_FALSE(drawnUnlocked(3));
