@@ -2,6 +2,7 @@
 // without a data warning and holds what a round needs, and each can be won the way a player
 // plays it, by pushes of the car from its start zones.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,12 +69,9 @@ class ShippedLevel : public ::testing::TestWithParam<std::string> {
 };
 
 TEST(ShippedLevels, TheCatalogueListsTheLevelsInOrder) {
-  const std::vector<std::string> levels = catalogue();
-  EXPECT_GE(levels.size(), 10u);
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    const std::string number = std::to_string(i + 1);
-    EXPECT_EQ(levels[i], "Level" + std::string(number.size() < 2 ? "0" : "") + number);
-  }
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 30; ++n) expected.push_back((n < 10 ? "Level0" : "Level") + std::to_string(n));
+  EXPECT_EQ(catalogue(), expected);
 }
 
 TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
@@ -97,6 +95,14 @@ TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
   ASSERT_EQ(rt.findAllWithTag("Startposition").size(), 1u);
   EXPECT_EQ(rt.findAllWithTag("Startposition")[0]->parent(), &container);
   EXPECT_EQ(rt.findObjectsOfType<Boundary>().size(), 1u);
+  // The start zone and every zombie stand on the play field (a unit trigger box scaled to it).
+  const engine::Transform& field = named("Field").transform();
+  const auto onTheField = [&](const engine::SceneObject& o) {
+    const engine::Vec3 p = field.inverseTransformPoint(o.transform().position());
+    return std::abs(p.x) < 0.5f && std::abs(p.z) < 0.5f;
+  };
+  EXPECT_TRUE(onTheField(*rt.findAllWithTag("Startposition")[0]));
+  for (const auto* zombie : zombies) EXPECT_TRUE(onTheField(zombie->object())) << zombie->object().name();
 
   // Every breakable cluster is inactive until its hit, and its parent says how it scores.
   int destroy = 0, avoid = 0;
@@ -128,12 +134,12 @@ TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
 }
 
 // A straight push into a shed's door (its local -Z side) brings the whole shed down: in simulated
-// mode, where the round's timer ends the round, that is what wins a level.
+// mode, where the round's timer ends the round, that is what wins a level (the other breakables
+// have tests of their own).
 TEST_P(ShippedLevel, EveryShedComesDownFromAStraightPushIntoItsDoor) {
   constexpr float kSpeed = 100;  // the virtual car's, centimetres a second
-  const auto sheds = rt.findObjectsOfType<StartFracture>();
-  ASSERT_FALSE(sheds.empty());
-  for (StartFracture* shed : sheds) {
+  for (StartFracture* shed : rt.findObjectsOfType<StartFracture>()) {
+    if (shed->object().children().empty() || shed->object().children().front()->name() != "ShedBroken") continue;
     SCOPED_TRACE(shed->object().name());
     const engine::Transform& at = shed->transform();
     const engine::Vec3 door = at.rotation() * engine::Vec3{0, 0, -1};

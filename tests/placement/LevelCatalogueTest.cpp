@@ -209,10 +209,11 @@ TEST_F(Catalogue, ABadEntryIsReportedAtCreationAndRefusedWhenChosenTheLevelStays
     EXPECT_EQ(anchor().CurrentLevelNumber(), 1);
   }
   EXPECT_EQ(rt.log().count(engine::LogKind::Warning), 3u);
-  const std::string unreadable = std::to_string(firstBad + 2);
-  EXPECT_TRUE(rt.log().contains("Level " + unreadable + " cannot be chosen: level " + unreadable +
-                                " of the catalogue names the template 'NoSuchLevel', which cannot be read; the "
-                                "current level stays"));
+  EXPECT_TRUE(
+      rt.log().contains("Level " + std::to_string(firstBad + 2) + " cannot be chosen: level " +
+                        std::to_string(firstBad + 2) +
+                        " of the catalogue names the template 'NoSuchLevel', which cannot be read; the current level "
+                        "stays"));
   EXPECT_EQ(levelStarts().size(), 1u);
 }
 
