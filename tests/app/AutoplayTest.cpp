@@ -9,6 +9,8 @@
 
 #include "VideoFrames.h"
 #include "app/autoplay/Autoplay.h"
+#include "persistence/SaveUtility.h"
+#include "persistence/UnlockStates.h"
 #include "support/TempDir.h"
 
 namespace wreckroom {
@@ -78,6 +80,37 @@ TEST(Autoplay, PushesTheVirtualCarWithTheSlidersAndATap) {
   for (const char* line :
        {"Player: tap \"Rotation Slider\"", "Player: tap \"Distance Slider\"", "Player: tap the car", "State: Round"})
     EXPECT_NE(std::find(run.result.log.begin(), run.result.log.end(), line), run.result.log.end()) << line;
+}
+
+// One push of the virtual car wins level 1 through the real scenes: the sliders and the tap, the
+// drive through the kid into the shed's door, the shed down (the destruction score's full 100), the
+// round's timer, the win panel, and the next level unlocked on the save file.
+TEST(Autoplay, OnePushOfTheVirtualCarWinsLevel1) {
+  const testsupport::TempDir scratch;
+  std::ostringstream progress;
+  const AutoplayResult r = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
+                                        .persistentDataDir = scratch / "data",
+                                        .mode = CarMode::Simulated,
+                                        .outDir = scratch / "out",
+                                        .writeReplays = false},
+                                       progress);
+  ASSERT_EQ(r.failure, "") << progress.str();
+  ASSERT_EQ(r.levels.size(), 1u);
+  const LevelRecord& level = r.levels[0];
+  EXPECT_TRUE(level.won) << progress.str();
+  EXPECT_EQ(level.pushes, 1);
+  EXPECT_EQ(level.score, 100);
+  EXPECT_GE(level.stars, 2);
+  EXPECT_EQ(level.replay, "");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "out" / "level_01.mp4"));
+  const auto at = [&](const std::string& line) { return std::find(r.log.begin(), r.log.end(), line); };
+  ASSERT_NE(at("Player: tap the car"), r.log.end());
+  EXPECT_LT(at("Player: tap the car"), at("State: Round"));
+  EXPECT_LT(at("State: Round"), at("State: GameWin"));
+  EXPECT_NE(at("State: GameWin"), r.log.end());
+  const auto saved =
+      persistence::SaveUtility::ReadDecryptDeserialize<persistence::unlockStates>(scratch / "data" / "saveFile.dat");
+  EXPECT_EQ(saved.highestUnlockedLevel, 2);
 }
 
 // Beyond the shipped catalogue the menu has no button: the level is recorded as not won, the run
