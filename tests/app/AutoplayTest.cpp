@@ -87,18 +87,18 @@ TEST(Autoplay, RecordsALevelItCannotChooseAsNotWonAndStops) {
   std::ostringstream progress;
   const AutoplayResult r = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
                                         .persistentDataDir = scratch / "data",
-                                        .firstLevel = 29,
-                                        .lastLevel = 30,
+                                        .firstLevel = 31,
+                                        .lastLevel = 31,
                                         .outDir = scratch / "out"},
                                        progress);
-  EXPECT_EQ(r.failure, "level 29: no button of level 29 in the level menu");
+  EXPECT_EQ(r.failure, "level 31: no button of level 31 in the level menu");
   ASSERT_EQ(r.levels.size(), 1u);
   EXPECT_FALSE(r.levels[0].won);
   const auto summary = nlohmann::json::parse(contents(scratch / "out" / "summary.json"));
-  EXPECT_EQ(summary["levels"][0]["level"], 29);
+  EXPECT_EQ(summary["levels"][0]["level"], 31);
   EXPECT_EQ(summary["levels"][0]["won"], false);
   // The replay still plays: it shows where the bot stopped.
-  EXPECT_EQ(videotest::decodeVideo(scratch / "out" / "level_29.mp4").frameHashes.size(), 1u);
+  EXPECT_EQ(videotest::decodeVideo(scratch / "out" / "level_31.mp4").frameHashes.size(), 1u);
 }
 
 }  // namespace

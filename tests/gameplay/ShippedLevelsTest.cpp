@@ -2,6 +2,7 @@
 // without a data warning and holds what a round needs, and each can be won the way a player
 // plays it, by pushes of the car from its start zones.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,8 +67,10 @@ class ShippedLevel : public ::testing::TestWithParam<std::string> {
   engine::SceneObject* level = nullptr;
 };
 
-TEST(ShippedLevels, TheCatalogueListsTheThreeLevels) {
-  EXPECT_EQ(catalogue(), (std::vector<std::string>{"Level01", "Level02", "Level03"}));
+TEST(ShippedLevels, TheCatalogueListsTheLevelsInOrder) {
+  std::vector<std::string> expected{"Level01", "Level02", "Level03"};
+  for (int n = 11; n <= 30; ++n) expected.push_back("Level" + std::to_string(n));
+  EXPECT_EQ(catalogue(), expected);
 }
 
 TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
@@ -91,6 +94,14 @@ TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
   ASSERT_EQ(rt.findAllWithTag("Startposition").size(), 1u);
   EXPECT_EQ(rt.findAllWithTag("Startposition")[0]->parent(), &container);
   EXPECT_EQ(rt.findObjectsOfType<Boundary>().size(), 1u);
+  // The start zone and every zombie stand on the play field (a unit trigger box scaled to it).
+  const engine::Transform& field = named("Field").transform();
+  const auto onTheField = [&](const engine::SceneObject& o) {
+    const engine::Vec3 p = field.inverseTransformPoint(o.transform().position());
+    return std::abs(p.x) < 0.5f && std::abs(p.z) < 0.5f;
+  };
+  EXPECT_TRUE(onTheField(*rt.findAllWithTag("Startposition")[0]));
+  for (const auto* zombie : zombies) EXPECT_TRUE(onTheField(zombie->object())) << zombie->object().name();
 
   // Every breakable cluster is inactive until its hit, and its parent says how it scores.
   int destroy = 0, avoid = 0;
