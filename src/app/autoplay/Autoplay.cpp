@@ -13,8 +13,8 @@
 
 #include "app/AllComponents.h"
 #include "app/autoplay/Player.h"
+#include "app/replay/BackgroundMp4Writer.h"
 #include "app/replay/ContactSheet.h"
-#include "app/replay/Mp4Writer.h"
 #include "core/SoGameStateManager.h"
 #include "editor/LevelExport.h"
 #include "gameplay/GameModeDestroy.h"
@@ -87,7 +87,7 @@ class Replay {
 
   void begin(const std::filesystem::path& video) {
     m_sheet = std::make_unique<replay::ContactSheet>();
-    m_video = std::make_unique<replay::Mp4Writer>(
+    m_video = std::make_unique<replay::BackgroundMp4Writer>(
         video, replay::VideoSettings{.width = m_rt.screen().width,
                                      .height = m_rt.screen().height,
                                      .framesPerSecond = m_options.replayFramesPerSecond});
@@ -122,7 +122,7 @@ class Replay {
   render::Renderer m_renderer;
   ui::GameView m_view;
   std::unique_ptr<render::Texture2D> m_picture;
-  std::unique_ptr<replay::Mp4Writer> m_video;
+  std::unique_ptr<replay::BackgroundMp4Writer> m_video;
   std::unique_ptr<replay::ContactSheet> m_sheet;
 };
 
