@@ -2,7 +2,6 @@
 // simulated room, and the exports it refuses.
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <sstream>
 #include <string>

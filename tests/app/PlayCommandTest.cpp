@@ -2,7 +2,6 @@
 // that play are in AutoplayTest.cpp, a heavy test).
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>

@@ -2,7 +2,6 @@
 // context, finds a plane in the simulated room and follows the car for a few seconds.
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

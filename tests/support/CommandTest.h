@@ -1,9 +1,10 @@
 #pragma once
 // Runs one of the executable's commands in the test process, parsed as the command line would be,
-// with its output caught. The test target defines WRECKROOM_ASSETS_DIR.
+// with its output caught. The test target defines WRECKROOM_ASSETS_DIR and links
+// wr_command_test_support, which holds the command-line parsing: the command-line library costs
+// seconds in every file that includes it.
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "support/TempDir.h"
+
+namespace CLI {
+class App;
+}
 
 namespace testsupport {
 
@@ -20,18 +25,7 @@ class CommandTest : public ::testing::Test {
   virtual void addCommand(CLI::App& app) = 0;
 
   // Runs `wreckroom <arguments>` and returns its exit code.
-  int run(const std::string& arguments) {
-    out.str("");
-    err.str("");
-    CLI::App app("wreckroom");
-    addCommand(app);
-    try {
-      app.parse(arguments, false);
-    } catch (const CLI::ParseError& e) {
-      return app.exit(e, out, err);
-    }
-    return 0;
-  }
+  int run(const std::string& arguments);
 
   static std::filesystem::path assetsDir() { return WRECKROOM_ASSETS_DIR; }
   std::filesystem::path dataDir() const { return dir / "data"; }
