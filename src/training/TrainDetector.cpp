@@ -317,8 +317,8 @@ torch::Tensor decode(const torch::Tensor& encodings, const torch::Tensor& anchor
 }
 
 // Focal loss leaves the car's scores low: the model ranks well, but its cars often score under
-// the game's threshold of 0.5. The offset moves the threshold to where 1 % of the held-out frames
-// without a car would pass it, less a margin.
+// the game's threshold of 0.5. The offset moves the threshold to where 1.5 % of the held-out
+// frames without a car would pass it (the target allows 2 %), less a small margin.
 ScoreCalibration calibrateScores(DetectorImpl& net, const std::vector<TruthFrame>& frames, const torch::Tensor& anchors,
                                  const Augmentation& augmentation, int threads) {
   torch::NoGradGuard noGrad;
@@ -346,8 +346,8 @@ ScoreCalibration calibrateScores(DetectorImpl& net, const std::vector<TruthFrame
   c.empties = static_cast<int>(empties.size());
   if (cars.empty() || empties.empty()) return c;
   std::sort(empties.begin(), empties.end());
-  const float passing = empties[static_cast<std::size_t>(0.99 * static_cast<double>(empties.size() - 1))];
-  c.offset = std::clamp(-passing - 0.25f, -3.0f, 3.0f);
+  const float passing = empties[static_cast<std::size_t>(0.985 * static_cast<double>(empties.size() - 1))];
+  c.offset = std::clamp(-passing - 0.05f, -3.0f, 3.0f);
   const auto share = [&](const std::vector<float>& v) {
     return static_cast<float>(std::count_if(v.begin(), v.end(), [&](float l) { return l + c.offset >= 0; })) /
            static_cast<float>(v.size());
