@@ -16,6 +16,7 @@ packages=(
   libtorch-dev libopenblas0-openmp
   libcurl4-openssl-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+  python3
 )
 
 missing=()

@@ -2,6 +2,10 @@
 // manager's frame to the car collider moved, without the model run, against the model run itself
 // (target: 15 % or less). Runs the real scenes in the living room with the phone watching the car;
 // the camera's picture is drawn before the game's handlers run, so its drawing is not counted.
+//
+// The model's run is timed inside the frame (its run time depends on the picture: the
+// post-processing sorts and suppresses what scores above its floor), and what is left of the frame
+// is the pipeline's cost. The conversion alone is timed again after each frame, on its picture.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,13 +18,25 @@
 #include "platform/engine/Engine.h"
 #include "support/Timing.h"
 #include "tracking/CpuImage_Simple.h"
-#include "tracking/FileUtil.h"
-#include "tracking/Interpreter.h"
 #include "tracking/Player3DPositionOnPhysicsPlane.h"
 #include "tracking/SsdSample.h"
+#include "tracking/TextureToTensor.h"
 
 namespace tr = wreckroom::tracking;
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double millisSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string model;
@@ -41,10 +57,15 @@ int main(int argc, char** argv) {
     std::printf("the game scene runs no detector model (give one with --model FILE)\n");
     return 1;
   }
-  // Handlers on both sides of the camera feed's: the first draws the picture and starts the clock.
+
+  wreckroom::TextureToTensor conversion;
+  wreckroom::ImageTensor<std::int8_t> tensor(detector->ssd->ResizeOptions().height,
+                                             detector->ssd->ResizeOptions().width, 3);
+
+  // Handlers on both sides of the camera feed's: the first starts the clock, the last stops it.
   ar::ArCameraManager& camera = *feed->cameraManager();
   Clock::time_point started;
-  std::vector<double> frameMillis;
+  std::vector<double> frameMillis, modelMillis, withoutModelMillis, conversionMillis;
   feed->setEnabled(false);
   engine::ScopedSubscription before = camera.frameReceived.add([&](const ar::ArCameraFrameEventArgs&) {
     ar::ArCpuImage image;
@@ -53,28 +74,33 @@ int main(int argc, char** argv) {
   });
   feed->setEnabled(true);
   engine::ScopedSubscription after = camera.frameReceived.add([&](const ar::ArCameraFrameEventArgs&) {
-    frameMillis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    const double frame = millisSince(started);
+    const double modelRun = std::chrono::duration<double, std::milli>(detector->ssd->lastModelRunTime()).count();
+    frameMillis.push_back(frame);
+    modelMillis.push_back(modelRun);
+    withoutModelMillis.push_back(frame - modelRun);
+    if (const render::Texture2D* picture = feed->m_CameraTexture.get()) {
+      const Clock::time_point converting = Clock::now();
+      conversion.ToTensor(conversion.Resize(*picture, detector->ssd->ResizeOptions()), tensor);
+      conversionMillis.push_back(millisSince(converting));
+    }
   });
   run.flick();
   for (int i = 0; i < kFrames; ++i) run.next();
-  std::sort(frameMillis.begin(), frameMillis.end());
-  const double frame = frameMillis[frameMillis.size() / 2];
+  if (frameMillis.empty()) {
+    std::printf("the game saw no camera frame\n");
+    return 1;
+  }
   const double raycast = bench::medianMilliseconds(kFrames, [&] { ground->PhysicsRaycast(); });
 
-  // The model run alone: the same model in an interpreter of its own, two threads as the game's.
-  const engine::Files& files = rt.files();
-  const std::string path = (std::filesystem::path(files.streamingAssetsPath()) / detector->fileName).string();
-  wreckroom::InterpreterOptions options;
-  options.threads = 2;
-  wreckroom::Interpreter interpreter(wreckroom::FileUtil::LoadFile(files, rt.log(), path), std::move(options),
-                                     rt.log());
-  interpreter.AllocateTensors();
-  const double modelRun = bench::medianMilliseconds(kFrames, [&] { interpreter.Invoke(); });
-
-  const double pipeline = frame - modelRun + raycast;
+  const double modelRun = median(modelMillis);
+  const double pipeline = median(withoutModelMillis) + raycast;
+  std::printf("%zu camera frames\n", frameMillis.size());
   std::printf("camera frame to collider moved (feed, conversion, detector, handlers, floor ray): %.3f ms a frame\n",
-              frame + raycast);
-  std::printf("the model run alone: %.3f ms\n", modelRun);
+              median(frameMillis) + raycast);
+  std::printf("  of which the conversion (turn, resize, read-back, tensor): %.3f ms, the floor ray: %.3f ms\n",
+              median(conversionMillis), raycast);
+  std::printf("the model run (inside the frame): %.3f ms\n", modelRun);
   std::printf("without the model run: %.3f ms, %.1f %% of the model run (target <= 15 %%)\n", pipeline,
               pipeline / modelRun * 100);
   return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The base of image models: loads the model, creates the interpreter (two threads, GPU delegate
 // when asked for), shapes the input tensor and owns the picture-to-tensor conversion.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ class BaseImagePredictor {
   // Read and written by copy.
   wreckroom::ResizeOptions ResizeOptions() const { return resizeOptions; }
   void ResizeOptions(const wreckroom::ResizeOptions& options) { resizeOptions = options; }
+
+  // How long the model's last run took, the conversion left out.
+  std::chrono::steady_clock::duration lastModelRunTime() const {
+    return interpreter ? interpreter->lastInvokeTime() : std::chrono::steady_clock::duration{};
+  }
 
   // The conversion's read-back image and its resize material; none before the first run.
   render::Texture2D* inputTex() const { return tex2tensor ? tex2tensor->texture() : nullptr; }

@@ -144,6 +144,10 @@ void Interpreter::getOutputBytes(int index, std::span<std::byte> bytes) const {
   check(TfLiteTensorCopyToBuffer(outputTensor(index), bytes.data(), bytes.size()));
 }
 
-void Interpreter::Invoke() { check(TfLiteInterpreterInvoke(handle())); }
+void Interpreter::Invoke() {
+  const auto started = std::chrono::steady_clock::now();
+  check(TfLiteInterpreterInvoke(handle()));
+  m_lastInvokeTime = std::chrono::steady_clock::now() - started;
+}
 
 }  // namespace wreckroom

@@ -1,6 +1,7 @@
 #pragma once
 // A thin wrapper over the model runtime's C API. Every call that reports a failure raises
 // "TensorFlowLite operation failed.".
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,9 @@ class Interpreter {
   }
 
   void Invoke();
+  // How long the last Invoke took (zero before the first): what a frame costs beside the model
+  // is measured against it.
+  std::chrono::steady_clock::duration lastInvokeTime() const { return m_lastInvokeTime; }
 
   // Deletes the interpreter, the model and the options, then disposes the GPU delegate.
   void Dispose();
@@ -90,6 +94,7 @@ class Interpreter {
   TfLiteModel* m_model = nullptr;
   TfLiteInterpreterOptions* m_options = nullptr;
   TfLiteInterpreter* m_interpreter = nullptr;
+  std::chrono::steady_clock::duration m_lastInvokeTime{};
 };
 
 }  // namespace wreckroom

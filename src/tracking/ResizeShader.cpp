@@ -63,12 +63,27 @@ void resizePass(int vertTransformID, int uvRectID, const render::Texture& source
       across[static_cast<std::size_t>(i)] =
           straight ? axisTap(a00 * u + b0, sampler.width()) : axisTap(a10 * u + b1, sampler.height());
     }
-    for (int j = target.firstRow; j < endRow; ++j) {
-      const float v = centre(j, invH);
-      const AxisTap along = straight ? axisTap(a11 * v + b1, sampler.height()) : axisTap(a01 * v + b0, sampler.width());
-      for (const AxisTap& a : across) {
-        const bool inside = along.inside && a.inside;
-        *out++ = !inside ? kPadding : straight ? sampler.sample(a.tap, along.tap) : sampler.sample(along.tap, a.tap);
+    if (straight) {
+      for (int j = target.firstRow; j < endRow; ++j) {
+        const AxisTap along = axisTap(a11 * centre(j, invH) + b1, sampler.height());
+        for (const AxisTap& a : across) *out++ = along.inside && a.inside ? sampler.sample(a.tap, along.tap) : kPadding;
+      }
+      return;
+    }
+    // A quarter turn: a target row runs down a picture column. Column by column of the target,
+    // the band's few rows read neighbouring texels of the same two picture rows, which keeps
+    // the picture's reads in the cache.
+    thread_local std::vector<AxisTap> down;
+    down.resize(static_cast<std::size_t>(endRow - target.firstRow));
+    for (int j = target.firstRow; j < endRow; ++j)
+      down[static_cast<std::size_t>(j - target.firstRow)] = axisTap(a01 * centre(j, invH) + b0, sampler.width());
+    const auto width = static_cast<std::size_t>(target.width);
+    for (std::size_t i = 0; i < width; ++i) {
+      const AxisTap& a = across[i];
+      render::Color32* column = out + i;
+      for (const AxisTap& along : down) {
+        *column = along.inside && a.inside ? sampler.sample(along.tap, a.tap) : kPadding;
+        column += width;
       }
     }
     return;

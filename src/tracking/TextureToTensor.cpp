@@ -1,8 +1,8 @@
 #include "tracking/TextureToTensor.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
-
 
 namespace wreckroom {
 
@@ -69,15 +69,26 @@ void TextureToTensor::copyToTensor(render::RenderTexture& texture, ImageTensor<T
                                 ", " + std::to_string(inputs.channels) + "] is too small for a " + std::to_string(w) +
                                 " x " + std::to_string(h) + " picture");
   }
-  const render::Color32* pixel = FetchPixels(texture).data();
+  // The read-back image's own bytes, RGB bottom row first, go straight into the tensor: nothing
+  // draws the read-back image, so it is not uploaded on the way.
+  const std::uint8_t* pixel = readBack(texture).rawTextureData().data();
   const auto channels = static_cast<std::size_t>(inputs.channels);
-  for (int y = 0; y < h; ++y) {
+  const auto rowBytes = static_cast<std::size_t>(w) * 3;
+  for (int y = 0; y < h; ++y, pixel += rowBytes) {
     T* out =
         inputs.data.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(inputs.width) * channels;
-    for (int x = 0; x < w; ++x, ++pixel, out += channels) {
-      out[0] = convert(pixel->r);
-      out[1] = convert(pixel->g);
-      out[2] = convert(pixel->b);
+    if constexpr (sizeof(T) == 1) {
+      if (channels == 3) {
+        // Bytes as they are: the tensor's row is the image's row.
+        std::memcpy(out, pixel, rowBytes);
+        continue;
+      }
+    }
+    const std::uint8_t* in = pixel;
+    for (int x = 0; x < w; ++x, in += 3, out += channels) {
+      out[0] = convert(in[0]);
+      out[1] = convert(in[1]);
+      out[2] = convert(in[2]);
     }
   }
 }
@@ -94,7 +105,7 @@ void TextureToTensor::ToTensor(render::RenderTexture& texture, ImageTensor<float
   copyToTensor(texture, inputs, [offset, scale](std::uint8_t b) { return (static_cast<float>(b) - offset) * scale; });
 }
 
-const std::vector<render::Color32>& TextureToTensor::FetchPixels(render::RenderTexture& texture) {
+render::Texture2D& TextureToTensor::readBack(render::RenderTexture& texture) {
   if (!fetchTexture || !IsSameSize(*fetchTexture, texture)) {
     fetchTexture = std::make_unique<render::Texture2D>(texture.width(), texture.height(), render::TextureFormat::RGB24,
                                                        false, false);
@@ -102,9 +113,14 @@ const std::vector<render::Color32>& TextureToTensor::FetchPixels(render::RenderT
   render::RenderTexture* previous = render::RenderTexture::active();
   render::RenderTexture::setActive(&texture);
   fetchTexture->readPixels({0, 0, texture.width(), texture.height()}, 0, 0);
-  fetchTexture->apply();
   render::RenderTexture::setActive(previous);
-  fetchTexture->getPixels32(fetchedPixels);
+  return *fetchTexture;
+}
+
+const std::vector<render::Color32>& TextureToTensor::FetchPixels(render::RenderTexture& texture) {
+  render::Texture2D& image = readBack(texture);
+  image.apply();
+  image.getPixels32(fetchedPixels);
   return fetchedPixels;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a picture into the input tensor of an image model: `Resize` draws it through the resize
 // shader into a render target of the model's input size (turned, mirrored, cropped or padded),
-// `ToTensor` reads that target back and copies its pixels into the tensor, top row first.
+// `ToTensor` reads that target back and copies its pixels into the tensor, top row first, in one pass.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +54,8 @@ class TextureToTensor {
  private:
   template <class T, class Convert>
   void copyToTensor(render::RenderTexture& texture, ImageTensor<T>& inputs, Convert convert);
+  // Reads the target into the read-back image's bytes (made or re-made for its size).
+  render::Texture2D& readBack(render::RenderTexture& texture);
 
   static void TryDispose(std::unique_ptr<render::RenderTexture>& target);
   template <class Resource>

@@ -4,6 +4,7 @@
 #include "platform/ui/UiFields.h"
 #include "ui/FillDrowdownList.h"
 #include "ui/LevelSelectionButton.h"
+#include "ui/LevelMenuPages.h"
 #include "ui/LevelSelectionButtons.h"
 #include "ui/MenuWiring.h"
 #include "ui/TutorialPopupUI.h"
@@ -89,6 +90,12 @@ void registerUiComponents() {
         .field("levelLockedPopup", &LevelSelectionButtons::levelLockedPopup)
         .method("updateButton", &LevelSelectionButtons::updateButton)
         .method("LevelNotUnlockedWarning", &LevelSelectionButtons::LevelNotUnlockedWarning);
+    t.component<LevelMenuPages>("LevelMenuPages")
+        .field("levelMenu", &LevelMenuPages::levelMenu)
+        .field("scrollArea", &LevelMenuPages::scrollArea)
+        .field("previousPage", &LevelMenuPages::previousPage)
+        .field("nextPage", &LevelMenuPages::nextPage)
+        .field("pageText", &LevelMenuPages::pageText);
     t.component<placeholderUIManager>("placeholderUIManager")
         .field("turnRightButton", &placeholderUIManager::turnRightButton)
         .field("turnLeftButton", &placeholderUIManager::turnLeftButton)

@@ -9,6 +9,8 @@
 
 #include "VideoFrames.h"
 #include "app/autoplay/Autoplay.h"
+#include "persistence/SaveUtility.h"
+#include "persistence/UnlockStates.h"
 #include "support/TempDir.h"
 
 namespace wreckroom {
@@ -80,6 +82,37 @@ TEST(Autoplay, PushesTheVirtualCarWithTheSlidersAndATap) {
     EXPECT_NE(std::find(run.result.log.begin(), run.result.log.end(), line), run.result.log.end()) << line;
 }
 
+// One push of the virtual car wins level 1 through the real scenes: the sliders and the tap, the
+// drive through the kid into the shed's door, the shed down (the destruction score's full 100), the
+// round's timer, the win panel, and the next level unlocked on the save file.
+TEST(Autoplay, OnePushOfTheVirtualCarWinsLevel1) {
+  const testsupport::TempDir scratch;
+  std::ostringstream progress;
+  const AutoplayResult r = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
+                                        .persistentDataDir = scratch / "data",
+                                        .mode = CarMode::Simulated,
+                                        .outDir = scratch / "out",
+                                        .writeReplays = false},
+                                       progress);
+  ASSERT_EQ(r.failure, "") << progress.str();
+  ASSERT_EQ(r.levels.size(), 1u);
+  const LevelRecord& level = r.levels[0];
+  EXPECT_TRUE(level.won) << progress.str();
+  EXPECT_EQ(level.pushes, 1);
+  EXPECT_EQ(level.score, 100);
+  EXPECT_GE(level.stars, 2);
+  EXPECT_EQ(level.replay, "");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "out" / "level_01.mp4"));
+  const auto at = [&](const std::string& line) { return std::find(r.log.begin(), r.log.end(), line); };
+  ASSERT_NE(at("Player: tap the car"), r.log.end());
+  EXPECT_LT(at("Player: tap the car"), at("State: Round"));
+  EXPECT_LT(at("State: Round"), at("State: GameWin"));
+  EXPECT_NE(at("State: GameWin"), r.log.end());
+  const auto saved =
+      persistence::SaveUtility::ReadDecryptDeserialize<persistence::unlockStates>(scratch / "data" / "saveFile.dat");
+  EXPECT_EQ(saved.highestUnlockedLevel, 2);
+}
+
 // Beyond the shipped catalogue the menu has no button: the level is recorded as not won, the run
 // says why and stops.
 TEST(Autoplay, RecordsALevelItCannotChooseAsNotWonAndStops) {
@@ -87,18 +120,18 @@ TEST(Autoplay, RecordsALevelItCannotChooseAsNotWonAndStops) {
   std::ostringstream progress;
   const AutoplayResult r = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
                                         .persistentDataDir = scratch / "data",
-                                        .firstLevel = 29,
-                                        .lastLevel = 30,
+                                        .firstLevel = 31,
+                                        .lastLevel = 31,
                                         .outDir = scratch / "out"},
                                        progress);
-  EXPECT_EQ(r.failure, "level 29: no button of level 29 in the level menu");
+  EXPECT_EQ(r.failure, "level 31: no button of level 31 in the level menu");
   ASSERT_EQ(r.levels.size(), 1u);
   EXPECT_FALSE(r.levels[0].won);
   const auto summary = nlohmann::json::parse(contents(scratch / "out" / "summary.json"));
-  EXPECT_EQ(summary["levels"][0]["level"], 29);
+  EXPECT_EQ(summary["levels"][0]["level"], 31);
   EXPECT_EQ(summary["levels"][0]["won"], false);
   // The replay still plays: it shows where the bot stopped.
-  EXPECT_EQ(videotest::decodeVideo(scratch / "out" / "level_29.mp4").frameHashes.size(), 1u);
+  EXPECT_EQ(videotest::decodeVideo(scratch / "out" / "level_31.mp4").frameHashes.size(), 1u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The replay's files: the MP4 writer read back through FFmpeg's decoder, and the contact sheet.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "VideoFrames.h"
+#include "app/replay/BackgroundMp4Writer.h"
 #include "app/replay/ContactSheet.h"
 #include "app/replay/Mp4Writer.h"
 #include "support/TempDir.h"
@@ -65,6 +68,37 @@ TEST(Mp4Writer, RefusesOddSizesFramesThatDoNotFitAndUnwritableFiles) {
   replay::Mp4Writer video(dir / "a.mp4", {.width = 32, .height = 32});
   EXPECT_THROW(video.write(*picture(64, 32, 0)), replay::VideoError);
   EXPECT_THROW(video.write(render::Texture2D(32, 32, render::TextureFormat::RGB24)), replay::VideoError);
+}
+
+// Encoded on its own thread, the video is byte for byte the one written in line; a picture that
+// does not fit is reported by a later call.
+TEST(BackgroundMp4Writer, WritesTheSameFileAsInLineAndReportsAFrameThatDoesNotFit) {
+  const testsupport::TempDir dir;
+  {
+    replay::Mp4Writer inLine(dir / "a.mp4", {.width = 32, .height = 32});
+    replay::BackgroundMp4Writer behind(dir / "b.mp4", {.width = 32, .height = 32});
+    for (int f = 0; f < 7; ++f) {
+      const auto p = picture(32, 32, f);
+      inLine.write(*p);
+      behind.write(*p);
+    }
+    EXPECT_EQ(behind.framesWritten(), 7);
+    inLine.finish();
+    behind.finish();
+  }
+  std::ifstream a(dir / "a.mp4", std::ios::binary), b(dir / "b.mp4", std::ios::binary);
+  const std::string bytesA{std::istreambuf_iterator<char>(a), {}}, bytesB{std::istreambuf_iterator<char>(b), {}};
+  EXPECT_FALSE(bytesA.empty());
+  EXPECT_EQ(bytesA, bytesB);
+
+  replay::BackgroundMp4Writer video(dir / "c.mp4", {.width = 32, .height = 32});
+  video.write(*picture(64, 32, 0));
+  EXPECT_THROW(
+      {
+        for (int f = 0; f < 4; ++f) video.write(*picture(32, 32, f));
+        video.finish();
+      },
+      replay::VideoError);
 }
 
 TEST(ContactSheet, LaysTheMomentsOutInRowsFromTheTop) {

@@ -2,6 +2,7 @@
 // without a data warning and holds what a round needs, and each can be won the way a player
 // plays it, by pushes of the car from its start zones.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gameplay/Boundary.h"
 #include "gameplay/DestructionScore.h"
 #include "gameplay/Explosive.h"
+#include "gameplay/Fracture.h"
 #include "gameplay/GameModeDestroy.h"
 #include "gameplay/InteractionType.h"
 #include "gameplay/Level.h"
@@ -66,8 +68,10 @@ class ShippedLevel : public ::testing::TestWithParam<std::string> {
   engine::SceneObject* level = nullptr;
 };
 
-TEST(ShippedLevels, TheCatalogueListsTheThreeLevels) {
-  EXPECT_EQ(catalogue(), (std::vector<std::string>{"Level01", "Level02", "Level03"}));
+TEST(ShippedLevels, TheCatalogueListsTheLevelsInOrder) {
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 30; ++n) expected.push_back((n < 10 ? "Level0" : "Level") + std::to_string(n));
+  EXPECT_EQ(catalogue(), expected);
 }
 
 TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
@@ -91,6 +95,14 @@ TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
   ASSERT_EQ(rt.findAllWithTag("Startposition").size(), 1u);
   EXPECT_EQ(rt.findAllWithTag("Startposition")[0]->parent(), &container);
   EXPECT_EQ(rt.findObjectsOfType<Boundary>().size(), 1u);
+  // The start zone and every zombie stand on the play field (a unit trigger box scaled to it).
+  const engine::Transform& field = named("Field").transform();
+  const auto onTheField = [&](const engine::SceneObject& o) {
+    const engine::Vec3 p = field.inverseTransformPoint(o.transform().position());
+    return std::abs(p.x) < 0.5f && std::abs(p.z) < 0.5f;
+  };
+  EXPECT_TRUE(onTheField(*rt.findAllWithTag("Startposition")[0]));
+  for (const auto* zombie : zombies) EXPECT_TRUE(onTheField(zombie->object())) << zombie->object().name();
 
   // Every breakable cluster is inactive until its hit, and its parent says how it scores.
   int destroy = 0, avoid = 0;
@@ -121,6 +133,32 @@ TEST_P(ShippedLevel, LoadsWithoutWarningsAndHoldsWhatARoundNeeds) {
   EXPECT_EQ(lines(engine::LogKind::Warning), std::vector<std::string>{});
 }
 
+// A straight push into a shed's door (its local -Z side) brings the whole shed down: in simulated
+// mode, where the round's timer ends the round, that is what wins a level (the other breakables
+// have tests of their own).
+TEST_P(ShippedLevel, EveryShedComesDownFromAStraightPushIntoItsDoor) {
+  constexpr float kSpeed = 100;  // the virtual car's, centimetres a second
+  for (StartFracture* shed : rt.findObjectsOfType<StartFracture>()) {
+    if (shed->object().children().empty() || shed->object().children().front()->name() != "ShedBroken") continue;
+    SCOPED_TRACE(shed->object().name());
+    const engine::Transform& at = shed->transform();
+    const engine::Vec3 door = at.rotation() * engine::Vec3{0, 0, -1};
+    const engine::Vec3 from = at.position() + door * 25, to = at.position() - door * 15;
+    engine::SceneObject& car =
+        rt.instantiate(rt.templateNamed("ToyCarCollider"), from, engine::Quat::lookRotation(door * -1));
+    auto& body = *car.getComponent<physics::Rigidbody>();
+    for (int i = 0; i < 100 && car.transform().position() != to; ++i) {
+      body.movePosition(engine::moveTowards(car.transform().position(), to, kSpeed * kStep));
+      step();
+    }
+    run(1);
+    const auto* cluster = shed->object().children().front()->getComponent<destruction::Connectivity>();
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_EQ(cluster->integrity(), 0);
+    rt.destroy(car);
+  }
+}
+
 // The stars of a win: none of the obstacles hit 3, all 0, at most half 2, more 1.
 int starsFor(int obstacles, int hit) {
   if (hit == 0) return 3;
@@ -142,7 +180,7 @@ struct PlayedLevel {
 
 // Scripted pushes: each level's zombies, and one house on the way, an obstacle to spare.
 const PlayedLevel kLevel01{
-    "Level01", {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {50, 0, -2}}, {"", {60, 0, -2}}}}, 2};
+    "Level01", {{{"Zombie1"}, {"", {5, 0, 22}}, {"Zombie2"}, {"", {30, 0, 0}}, {"", {50, 0, 0}}}}, 2};
 const PlayedLevel kLevel02{
     "Level02", {{{"Zombie1"}, {"Zombie2"}, {"", {25, 0, -24}}, {"Zombie3"}, {"", {70, 0, -6}}, {"", {78, 0, -6}}}}, 2};
 const PlayedLevel kLevel03{

@@ -125,15 +125,16 @@ TEST_F(Catalogue, ReplacingKeepsTheSpotAndTurnShowsTheNewLevelAndStartsItsRoundA
 }
 
 TEST_F(Catalogue, IndexesOutsideTheCatalogueChangeNothingNotEvenAfterTheLastLevel) {
-  anchor().changeLevel(2);
+  const int last = static_cast<int>(anchor().levels.size()) - 1;
+  anchor().changeLevel(last);
   placeAt({0, 0, 0}, 0);
   const engine::SceneObject* level = anchor().spawnedObject.getOrNull();
   controller().numberOfPushes = 2;
   anchor().nextLevel();
   anchor().changeLevel(-1);
-  anchor().changeLevel(static_cast<int>(anchor().levels.size()));
+  anchor().changeLevel(last + 1);
   EXPECT_EQ(anchor().spawnedObject.getOrNull(), level);
-  EXPECT_EQ(anchor().CurrentLevelNumber(), 3);
+  EXPECT_EQ(anchor().CurrentLevelNumber(), last + 1);
   EXPECT_EQ(controller().numberOfPushes, 2);
   EXPECT_EQ(levelStarts().size(), 1u);
 }
@@ -201,15 +202,18 @@ TEST_F(Catalogue, ABadEntryIsReportedAtCreationAndRefusedWhenChosenTheLevelStays
   placeAt({0, 0, 0}, 0);
   const engine::SceneObject* level = anchor().spawnedObject.getOrNull();
   rt.log().clear();
-  for (int index : {3, 4, 5}) {
+  const int firstBad = static_cast<int>(shipped.size());
+  for (int index : {firstBad, firstBad + 1, firstBad + 2}) {
     anchor().changeLevel(index);
     EXPECT_EQ(anchor().spawnedObject.getOrNull(), level);
     EXPECT_EQ(anchor().CurrentLevelNumber(), 1);
   }
   EXPECT_EQ(rt.log().count(engine::LogKind::Warning), 3u);
   EXPECT_TRUE(
-      rt.log().contains("Level 5 cannot be chosen: level 5 of the catalogue names the template "
-                        "'NoSuchLevel', which cannot be read; the current level stays"));
+      rt.log().contains("Level " + std::to_string(firstBad + 2) + " cannot be chosen: level " +
+                        std::to_string(firstBad + 2) +
+                        " of the catalogue names the template 'NoSuchLevel', which cannot be read; the current level "
+                        "stays"));
   EXPECT_EQ(levelStarts().size(), 1u);
 }
 

@@ -33,7 +33,8 @@ class ShippedLevelMenu : public GameFlow {
 
 TEST_F(ShippedLevelMenu, ButtonsFollowTheSavedProgressAndALockedOneWarnsAndShowsThePopup) {
   open(2);
-  ASSERT_EQ(menu().listOfLevelSelectionButtons.size(), 3u);
+  // One button per level of the catalogue.
+  ASSERT_EQ(menu().listOfLevelSelectionButtons.size(), on<MakeAppearOnPlane>("AR Session Origin").levels.size());
   EXPECT_TRUE(drawnUnlocked(1));
   EXPECT_TRUE(drawnUnlocked(2));
   EXPECT_FALSE(drawnUnlocked(3));

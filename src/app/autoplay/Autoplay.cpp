@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,11 +14,14 @@
 
 #include "app/AllComponents.h"
 #include "app/autoplay/Player.h"
+#include "app/replay/BackgroundMp4Writer.h"
 #include "app/replay/ContactSheet.h"
-#include "app/replay/Mp4Writer.h"
 #include "core/SoGameStateManager.h"
 #include "editor/LevelExport.h"
+#include "gameplay/Boundary.h"
+#include "gameplay/Fracture.h"
 #include "gameplay/GameModeDestroy.h"
+#include "gameplay/Obstacle.h"
 #include "gameplay/Target.h"
 #include "platform/ar/Ar.h"
 #include "platform/engine/Engine.h"
@@ -25,7 +29,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DisplayMapping.h"
 #include "platform/render/GlContext.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/sim/Camera.h"
 #include "platform/sim/Room.h"
 #include "platform/sim/RoomRenderer.h"
 #include "platform/ui/GameView.h"
@@ -47,9 +53,16 @@ constexpr float kCarInViewShare = 0.25f;  // of the car seen: a person would cal
 constexpr float kFollowedWithin = 0.08f;  // metres (the car's length) from the car to the game's car
 constexpr double kGravity = 9.81;         // m/s², for the flick's reach on the room's floor
 constexpr double kOvershoot = 0.3;        // metres the car should roll past its target
+constexpr float kOvershootInLevel = 30;   // world units (centimetres) the virtual car drives past its aim
+constexpr float kUprightCosine = 0.95f;   // a plank tipped less than ~18° still stands
+constexpr float kStandingHeight = 2;      // world units a standing plank's middle is above the floor at least
+constexpr float kFieldMargin = 8;         // world units (a car's length) a push stops inside the field
+// Half the virtual car's width and length (world units), to keep it clear of obstacles.
+constexpr float kCarHalfWidth = 2, kCarHalfLength = 4;
 // Game seconds the bot gives the start countdown (1 s on the zone, once the game sees the car)
 // and the car's leaving the zone after the push.
 constexpr float kCountdownPatience = 3, kDepartPatience = 1;
+constexpr float kSettle = 0.5f;  // game seconds the view takes to follow a moved phone
 
 std::string twoDigits(int n) {
   char text[8];
@@ -87,7 +100,7 @@ class Replay {
 
   void begin(const std::filesystem::path& video) {
     m_sheet = std::make_unique<replay::ContactSheet>();
-    m_video = std::make_unique<replay::Mp4Writer>(
+    m_video = std::make_unique<replay::BackgroundMp4Writer>(
         video, replay::VideoSettings{.width = m_rt.screen().width,
                                      .height = m_rt.screen().height,
                                      .framesPerSecond = m_options.replayFramesPerSecond});
@@ -122,7 +135,7 @@ class Replay {
   render::Renderer m_renderer;
   ui::GameView m_view;
   std::unique_ptr<render::Texture2D> m_picture;
-  std::unique_ptr<replay::Mp4Writer> m_video;
+  std::unique_ptr<replay::BackgroundMp4Writer> m_video;
   std::unique_ptr<replay::ContactSheet> m_sheet;
 };
 
@@ -180,9 +193,11 @@ class Bot {
   // is recorded as not won, with what went wrong in `failure`.
   LevelRecord play(int level, std::string& failure) {
     LevelRecord record{.level = level, .mode = m_options.mode};
-    record.replay = "level_" + twoDigits(level) + ".mp4";
     const double started = m_rt.time().time();
-    if (m_replay) m_replay->begin(m_options.outDir / record.replay);
+    if (m_replay) {
+      record.replay = "level_" + twoDigits(level) + ".mp4";
+      m_replay->begin(m_options.outDir / record.replay);
+    }
     m_misses = 0;
     m_pushEndedInWin = false;
     try {
@@ -322,15 +337,98 @@ class Bot {
     return sessionToRoom.apply(origin->worldToSession({world, engine::Quat::identity()}).position);
   }
 
-  // What the bot aims the car at: the first zombie still standing, else the level's far end.
-  engine::Vec3 aimPoint() const {
+  // Where a shed still stands, as it looks: its middle while whole; once broken, the middle of
+  // its planks still upright off the floor; nothing when all lie.
+  static std::optional<engine::Vec3> standingPart(const engine::SceneObject& shed) {
+    if (const auto* look = shed.getComponent<render::MeshRenderer>(); look && look->enabled()) return middleOf(shed);
+    if (shed.children().empty() || !shed.children().front()->activeInHierarchy()) return std::nullopt;
+    engine::Vec3 sum{};
+    int upright = 0;
+    const auto stands = [&](const engine::SceneObject& plank) {
+      const engine::Transform& t = plank.transform();
+      return plank.activeInHierarchy() && dot(t.rotation() * engine::Vec3::up(), engine::Vec3::up()) > kUprightCosine &&
+             t.position().y - shed.transform().position().y > kStandingHeight;
+    };
+    for (const engine::SceneObject* plank : shed.children().front()->children())
+      if (stands(*plank)) {
+        sum += plank->transform().position();
+        ++upright;
+      }
+    if (upright == 0) return std::nullopt;
+    return sum * (1.0f / static_cast<float>(upright));
+  }
+
+  // What the bot aims the car at from `from`, as a person picks it on the level: the nearest
+  // zombie still standing, else the nearest shed still standing, else the level's far end.
+  engine::Vec3 aimPoint(engine::Vec3 from) const {
     engine::SceneObject* level = m_rt.findWithTag("Level");
     if (!level) throw PlayError("no level stands in the room");
+    std::vector<engine::Vec3> zombies, sheds;
     if (auto* mode = level->getComponent<GameModeDestroy>())
       for (const auto& zombie : mode->TargetList)
         if (Target* t = zombie.getOrNull(); t && !t->hasBeenActivated && t->object().activeInHierarchy())
-          return t->transform().position();
+          zombies.push_back(t->transform().position());
+    for (StartFracture* shed : m_rt.findObjectsOfType<StartFracture>())
+      if (const auto look = standingPart(shed->object())) sheds.push_back(*look);
+    for (const auto* candidates : {&zombies, &sheds})
+      if (!candidates->empty())
+        return *std::min_element(candidates->begin(), candidates->end(), [&](engine::Vec3 a, engine::Vec3 b) {
+          return distance(flat(a), flat(from)) < distance(flat(b), flat(from));
+        });
     return level->transform().position() + level->transform().rotation() * engine::Vec3::right() * kFarEndReach;
+  }
+
+  // How far the car may drive from `from` along `direction` (flat, unit) and still stop inside
+  // the play field the level shows, `kFieldMargin` in from its edge.
+  float reachInField(engine::Vec3 from, engine::Vec3 direction) const {
+    auto* field = m_rt.findObjectOfType<Boundary>();
+    auto* box = field ? field->object().getComponent<physics::BoxCollider>() : nullptr;
+    if (!box) return std::numeric_limits<float>::infinity();
+    return std::max(0.0f, crossing(*box, from, direction, -kFieldMargin).leave);
+  }
+
+  // How far the car may drive from `from` along `direction` (flat, unit) before it would touch an
+  // obstacle still standing (its trigger volume, widened by half the car): a person stops short of
+  // a house or a fence on the line, since they cost points.
+  float reachBeforeObstacles(engine::Vec3 from, engine::Vec3 direction) const {
+    float reach = std::numeric_limits<float>::infinity();
+    for (ObstacleBase* obstacle : m_rt.findObjectsOfType<ObstacleBase>()) {
+      if (obstacle->hasBeenActivated) continue;
+      const physics::BoxCollider* volume = nullptr;
+      for (physics::BoxCollider* box : obstacle->object().getComponents<physics::BoxCollider>())
+        if (box->isTrigger && box->enabled()) volume = box;
+      if (!volume) continue;
+      const Crossing c = crossing(*volume, from, direction, kCarHalfWidth);
+      if (c.enter < c.leave && c.enter > 0) reach = std::min(reach, c.enter - kCarHalfLength);
+    }
+    return reach;
+  }
+
+  // Where the line from `from` along `direction` (flat, unit) enters and leaves a box collider
+  // grown by `grow` world units on each side (shrunk when negative), in world units along the
+  // line; seen from above (the car is low enough for any height).
+  struct Crossing {
+    float enter = -std::numeric_limits<float>::infinity(), leave = std::numeric_limits<float>::infinity();
+  };
+  static Crossing crossing(const physics::BoxCollider& box, engine::Vec3 from, engine::Vec3 direction, float grow) {
+    const engine::Transform& t = box.transform();
+    const engine::Vec3 scale = t.lossyScale();
+    const engine::Vec3 start = t.inverseTransformPoint(from) - box.center;
+    const engine::Vec3 step = t.inverseTransformDirection(direction);
+    Crossing c;
+    const auto slab = [&](float size, float scaleAlong, float at, float along) {
+      const float half = size / 2 + grow / scaleAlong, s = along / scaleAlong;
+      if (std::abs(s) < 1e-6f) {
+        if (std::abs(at) > half) c.leave = -std::numeric_limits<float>::infinity();
+        return;
+      }
+      const float a = (-half - at) / s, b = (half - at) / s;
+      c.enter = std::max(c.enter, std::min(a, b));
+      c.leave = std::min(c.leave, std::max(a, b));
+    };
+    slab(box.size.x, scale.x, start.x, step.x);
+    slab(box.size.z, scale.z, start.z, step.z);
+    return c;
   }
 
   engine::Vec3 startZone() const {
@@ -362,7 +460,8 @@ class Bot {
   }
 
   Push pushRealCar() {
-    const engine::Vec3 zone = flat(roomPoint(startZone())), target = flat(roomPoint(aimPoint()));
+    const engine::Vec3 zoneInWorld = startZone();
+    const engine::Vec3 zone = flat(roomPoint(zoneInWorld)), target = flat(roomPoint(aimPoint(zoneInWorld)));
     engine::Vec3 direction = target - zone;
     const float toTarget = direction.length();
     direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
@@ -390,15 +489,43 @@ class Bot {
     moment();
     engine::SceneObject* car = m_rt.findWithTag("Player");
     if (car) {
-      const engine::Vec3 from = car->transform().position(), to = aimPoint();
-      setSlider("Rotation Slider", std::fmod(sim::headingOf(flat(to - from)) / 360 + 1, 1.0f));
-      setSlider("Distance Slider", distance(flat(from), flat(to)) + kOvershoot * 100);
+      const engine::Vec3 from = car->transform().position(), to = aimPoint(from);
+      const engine::Vec3 direction = flat(to - from).normalized();
+      // Through the aim, never less; short of the field's edge and of obstacles beyond it.
+      const float toAim = distance(flat(from), flat(to));
+      const float drive = std::max(toAim, std::min({toAim + kOvershootInLevel, reachInField(from, direction),
+                                                    reachBeforeObstacles(from, direction)}));
+      setSlider("Rotation Slider", std::fmod(sim::headingOf(direction) / 360 + 1, 1.0f));
+      setSlider("Distance Slider", drive);
       if (render::Camera* camera = render::Camera::main(m_rt)) {
-        const engine::Vec3 shown = camera->worldToScreenPoint(middleOf(*car));
-        m_player.tapAt({shown.x, shown.y}, "the car");
+        auto spot = uncoveredSpot(*car, *camera);
+        if (!spot) {  // a person points the phone at the car, which then shows mid-screen
+          const sim::Pose held = m_room.phone().heldPose(m_room.time());
+          m_room.phone().setPose(sim::lookAt(held.position, roomPoint(middleOf(*car))));
+          m_player.wait(kSettle);
+          spot = uncoveredSpot(*car, *camera);
+        }
+        if (!spot) throw PlayError("the car shows only under the controls");
+        m_player.tapAt(*spot, "the car");
       }
     }
     return finishPush(kFlickStandIn);
+  }
+
+  // A point of the car on the screen with no control over it: a tap on a slider that lies over
+  // the car would move the slider as well. The middle first, then toward its ends and sides.
+  std::optional<engine::Vec2> uncoveredSpot(const engine::SceneObject& car, render::Camera& camera) const {
+    const engine::Transform& t = car.transform();
+    for (const float along : {0.0f, 2.5f, -2.5f})
+      for (const float across : {0.0f, 1.2f, -1.2f}) {
+        const engine::Vec3 shown =
+            camera.worldToScreenPoint(middleOf(car) + t.rotation() * engine::Vec3{across, 0, along});
+        const engine::Vec2 at{shown.x, shown.y};
+        const bool onScreen = shown.z > 0 && at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(m_rt.screen().width) &&
+                              at.y < static_cast<float>(m_rt.screen().height);
+        if (onScreen && !m_rt.system<ui::EventSystem>().elementAt(at)) return at;
+      }
+    return std::nullopt;
   }
 
   // Presses the slider where it shows `value`.

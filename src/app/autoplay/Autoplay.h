@@ -5,7 +5,8 @@
 // locks and confirms it, and pushes until the level is won or it gives up: in real-car mode it
 // puts the toy car in the room on the start zone and flicks it toward the nearest standing
 // zombie (it looks at the room as a person does, but the game finds the car only through its
-// camera); in simulated mode it sets the distance and heading sliders and taps the virtual car.
+// camera); in simulated mode it sets the distance and heading sliders and taps the virtual car,
+// aiming at the nearest standing zombie, then at what stands of the sheds.
 // Progress is saved by the game as always. Each level leaves a replay: the composited view as an
 // H.264 MP4 at 10 frames a second, and a contact sheet of its key moments (the placed level, each
 // push's start and end, the win panel).
@@ -55,7 +56,7 @@ struct LevelRecord {
   // Camera frames of the pushes in which the car was in view but the game had no car where it
   // is (its detector missed it, or nothing followed it).
   int detectorMisses = 0;
-  std::string replay{};  // the MP4 file's name in the output folder
+  std::string replay{};  // the MP4 file's name in the output folder; empty when no replay is written
 };
 
 struct AutoplayResult {

@@ -6,11 +6,15 @@
 #include "platform/engine/Engine.h"
 #include "platform/sim/Room.h"
 #include "platform/ui/Ui.h"
+#include "ui/LevelMenuPages.h"
 #include "ui/LevelSelectionButtons.h"
 
 namespace wreckroom {
 
 namespace {
+
+constexpr const char* kNextLevelsPage = "BTN_NextLevels";
+constexpr const char* kPreviousLevelsPage = "BTN_PreviousLevels";
 
 ui::Button* buttonNamed(engine::Runtime& rt, const std::string& name) {
   engine::SceneObject* o = rt.find(name);
@@ -77,6 +81,13 @@ void Player::tapLevel(int number) {
   auto* menu = m_rt.findObjectOfType<LevelSelectionButtons>();
   if (!menu || number < 1 || number > static_cast<int>(menu->listOfLevelSelectionButtons.size()))
     throw PlayError("no button of level " + std::to_string(number) + " in the level menu");
+  // Turns the menu's pages, as a player would, until the level's button shows.
+  if (auto* pages = m_rt.findObjectOfType<LevelMenuPages>())
+    for (int turns = pages->pageCount(); turns > 0; --turns) {
+      const int wanted = (number - 1) / pages->buttonsPerPage();
+      if (wanted == pages->page()) break;
+      tap(wanted > pages->page() ? kNextLevelsPage : kPreviousLevelsPage);
+    }
   tap(*menu->listOfLevelSelectionButtons[static_cast<std::size_t>(number - 1)], "level " + std::to_string(number));
 }
 

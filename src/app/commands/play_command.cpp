@@ -21,6 +21,7 @@ struct PlayArgs {
   std::string mode = "real";
   std::uint64_t seed = 1;
   std::string out;
+  bool noReplay = false;
   std::vector<std::string> levelFiles;
 };
 
@@ -97,11 +98,13 @@ void registerPlayCommand(CLI::App& app, PathSource assetsDir, PathSource persist
                    "A level file made in the editor, listed after the catalogue's levels (repeatable)")
       ->check(CLI::ExistingFile);
   command->add_option("--out", args->out, "Folder for the replays and summary.json (created when needed)");
+  command->add_flag("--no-replay", args->noReplay, "Write summary.json only: no videos or contact sheets");
   command->callback([=, &out, &err] {
     wreckroom::AutoplayOptions options{.assetsDir = assetsDir(), .persistentDataDir = persistentDataDir()};
     std::tie(options.firstLevel, options.lastLevel) = levelRange(args->levels);
     options.mode = args->mode == "real" ? wreckroom::CarMode::Real : wreckroom::CarMode::Simulated;
     options.seed = args->seed;
+    options.writeReplays = !args->noReplay;
     options.levelFiles.assign(args->levelFiles.begin(), args->levelFiles.end());
     options.outDir = args->out.empty() ? newReplayFolder(options.persistentDataDir) : std::filesystem::path(args->out);
     options.services = serviceSettings();

@@ -1,10 +1,11 @@
 #pragma once
-// `wreckroom play --autoplay [--levels 1-30] [--mode real|simulated] [--seed N] [--out DIR]`:
-// the player bot plays the levels (a range "A-B" or one level "A") in the simulated room and
-// writes, into DIR (created when needed; by default a new folder under the data folder's
-// "replays"), one replay per level (level_NN.mp4, H.264 at 10 frames a second, and the contact
-// sheet level_NN.png) and summary.json. Progress goes to `err`; `out` gets how many levels were
-// won, the replay folder and the summary's path. Exit code 0 when every level was won, 1 otherwise.
+// `wreckroom play --autoplay [--levels 1-30] [--mode real|simulated] [--seed N] [--out DIR]
+// [--no-replay]`: the player bot plays the levels (a range "A-B" or one level "A") in the
+// simulated room and writes, into DIR (created when needed; by default a new folder under the
+// data folder's "replays"), one replay per level (level_NN.mp4, H.264 at 10 frames a second, and
+// the contact sheet level_NN.png; none with --no-replay) and summary.json. Progress goes to
+// `err`; `out` gets how many levels were won, the replay folder and the summary's path. Exit code
+// 0 when every level was won, 1 otherwise.
 #include <filesystem>
 #include <functional>
 #include <iostream>

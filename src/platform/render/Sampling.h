@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/render/Texture.h"
 
@@ -38,15 +43,41 @@ class BilinearSampler {
   Color32 sample(Tap x, Tap y) const {
     const Color32* row0 = m_pixels + static_cast<std::ptrdiff_t>(y.first) * m_width;
     const Color32* row1 = m_pixels + static_cast<std::ptrdiff_t>(y.second) * m_width;
+#if defined(__SSE2__)
+    // The same sums as below, both rows at once in 16-bit lanes: the detector samples every
+    // camera frame.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load(row0 + x.first), load(row1 + x.first)), zero);
+    const __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load(row0 + x.second), load(row1 + x.second)), zero);
+    const __m128i rows = mix(left, right, _mm_set1_epi16(static_cast<short>(x.weight)));
+    const __m128i blended = mix(rows, _mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(static_cast<short>(y.weight)));
+    return std::bit_cast<Color32>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blended, zero))));
+#else
     const std::uint64_t bottom = mix(spread(row0[x.first]), spread(row0[x.second]), x.weight);
     const std::uint64_t top = mix(spread(row1[x.first]), spread(row1[x.second]), x.weight);
     return pack(mix(bottom, top, y.weight));
+#endif
   }
 
   int width() const { return m_width; }
   int height() const { return m_height; }
 
  private:
+#if defined(__SSE2__)
+  static __m128i load(const Color32* texel) {
+    std::int32_t v;
+    std::memcpy(&v, texel, sizeof v);
+    return _mm_cvtsi32_si128(v);
+  }
+  // a + (b - a) * w / 256 in each 16-bit lane, rounded, as the 64-bit form below.
+  static __m128i mix(__m128i a, __m128i b, __m128i w) {
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), w);
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, rest), _mm_mullo_epi16(b, w)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(sum, 8);
+  }
+#endif
+
   // The four channels in 16-bit lanes (r, b, g, a from the low end), so that one 64-bit
   // multiply weights all of them.
   static std::uint64_t spread(Color32 c) {

@@ -1,6 +1,7 @@
 #include "platform/render/Shader.h"
 
 #include <pthreadpool.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <map>
@@ -33,12 +34,22 @@ V getProperty(const std::vector<std::pair<int, V>>& values, int id) {
   return it != values.end() ? it->second : V{};
 }
 
-// Draws are split into bands of rows that worker threads draw at the same time.
+// Draws are split into bands of rows that worker threads draw at the same time; a draw of fewer
+// pixels than kThreadedPixels is quicker on the calling thread than waking the workers.
 constexpr int kBandRows = 16;
+constexpr std::size_t kThreadedPixels = 256 * 256;
+
+// The processors this process may run on, not those of the machine: more workers than that only
+// wait for each other.
+std::size_t usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
 
 pthreadpool_t drawThreads() {
   static const std::unique_ptr<pthreadpool, void (*)(pthreadpool_t)> pool(
-      pthreadpool_create(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)), pthreadpool_destroy);
+      pthreadpool_create(std::clamp<std::size_t>(usableProcessors(), 1, 4)), pthreadpool_destroy);
   return pool.get();
 }
 
@@ -108,6 +119,10 @@ void blit(const Texture& source, RenderTexture& target, const Material& material
   target.create();
   BandedDraw draw{shader.pass(pass), source, target.m_gpu, target.width(), target.height(), material};
   const std::size_t bands = (static_cast<std::size_t>(target.height()) + kBandRows - 1) / kBandRows;
+  if (target.m_gpu.size() < kThreadedPixels) {
+    for (std::size_t band = 0; band < bands; ++band) BandedDraw::run(&draw, band);
+    return;
+  }
   pthreadpool_parallelize_1d(drawThreads(), BandedDraw::run, &draw, bands, PTHREADPOOL_FLAG_YIELD_WORKERS);
 }
 

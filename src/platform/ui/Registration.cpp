@@ -28,6 +28,8 @@ void registerComponents() {
         {{"ScreenSpaceOverlay", CanvasRenderMode::ScreenSpaceOverlay}, {"WorldSpace", CanvasRenderMode::WorldSpace}});
     t.enumeration<CanvasScaleMode>({{"ConstantPixelSize", CanvasScaleMode::ConstantPixelSize},
                                     {"ScaleWithScreenSize", CanvasScaleMode::ScaleWithScreenSize}});
+    t.enumeration<GridConstraint>(
+        {{"FixedColumnCount", GridConstraint::FixedColumnCount}, {"Flexible", GridConstraint::Flexible}});
     t.enumeration<TextAnchor>({{"UpperLeft", TextAnchor::UpperLeft},
                                {"UpperCenter", TextAnchor::UpperCenter},
                                {"UpperRight", TextAnchor::UpperRight},
@@ -41,6 +43,7 @@ void registerComponents() {
         .field("renderMode", &Canvas::renderMode)
         .field("uiScaleMode", &Canvas::uiScaleMode)
         .field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder)
         .field("size", &Canvas::size)
         .field("pivot", &Canvas::pivot)
@@ -50,6 +53,7 @@ void registerComponents() {
         .field("cellSize", &GridLayoutGroup::cellSize)
         .field("spacing", &GridLayoutGroup::spacing)
         .field("padding", &GridLayoutGroup::padding)
+        .field("constraint", &GridLayoutGroup::constraint)
         .field("constraintCount", &GridLayoutGroup::constraintCount);
     graphic<Text>(t, "Text")
         .field("text", &Text::text)

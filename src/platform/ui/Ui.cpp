@@ -12,7 +12,11 @@ using engine::Vec3;
 
 float Canvas::scaleFactor() const {
   if (isWorldSpace() || uiScaleMode == CanvasScaleMode::ConstantPixelSize || referenceResolution.x <= 0) return 1.0f;
-  return static_cast<float>(runtime().screen().width) / referenceResolution.x;
+  const engine::Screen& screen = runtime().screen();
+  const float byWidth = std::log2(static_cast<float>(screen.width) / referenceResolution.x);
+  if (matchWidthOrHeight <= 0 || referenceResolution.y <= 0) return std::exp2(byWidth);
+  const float byHeight = std::log2(static_cast<float>(screen.height) / referenceResolution.y);
+  return std::exp2(byWidth + (byHeight - byWidth) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
 }
 
 Rect Canvas::rect() const {
@@ -99,8 +103,24 @@ Vec2 RectTransform::size() const {
   return {r.width, r.height};
 }
 
+namespace {
+// Cells of `cell` units, `gap` apart, that fit in `room` units after the padding on both sides.
+int cellsThatFit(float room, float padding, float cell, float gap) {
+  const float step = cell + gap;
+  if (step <= 0) return 1;
+  return std::max(1, static_cast<int>(std::floor((room - 2 * padding + gap) / step)));
+}
+}  // namespace
+
+int GridLayoutGroup::columns() const {
+  if (constraint == GridConstraint::FixedColumnCount) return std::max(constraintCount, 1);
+  return cellsThatFit(size().x, padding, cellSize.x, spacing.x);
+}
+
+int GridLayoutGroup::rowsThatFit() const { return cellsThatFit(size().y, padding, cellSize.y, spacing.y); }
+
 void GridLayoutGroup::arrange() {
-  const int columns = std::max(constraintCount, 1);
+  const int columns = this->columns();
   int i = 0;
   for (engine::SceneObject* child : object().children()) {
     const std::vector<RectTransform*> cell = child->getComponents<RectTransform>();
@@ -165,32 +185,50 @@ void Dropdown::pointerReleased(Vec2, bool overThis) {
   if (overThis && interactable && !options.empty()) setValue((m_value + 1) % static_cast<int>(options.size()));
 }
 
+namespace {
+
+// The element under the point drawn last on a screen-space canvas, which the game view draws
+// depth first from the canvas's object, leaving nested canvases to be drawn on their own.
+void lastDrawnUnder(const engine::SceneObject& o, bool isCanvas, Vec2 p, Graphic*& top) {
+  if (!o.activeInHierarchy()) return;
+  if (!isCanvas && o.getComponent<Canvas>()) return;
+  for (Graphic* g : o.getComponents<Graphic>())
+    if (g->hitDistance(p)) top = g;
+  for (const engine::SceneObject* child : o.children()) lastDrawnUnder(*child, false, p, top);
+}
+
+}  // namespace
+
 Graphic* EventSystem::elementAt(Vec2 p) const {
-  Graphic* best = nullptr;
-  int bestOrder = 0;
-  Graphic* nearest = nullptr;  // of the world-space canvases
+  // Screen-space canvases in the order they are drawn: by sorting order, then as found.
+  std::vector<Canvas*> screenCanvases;
+  for (Canvas* c : m_runtime.findObjectsOfType<Canvas>())
+    if (c->isActiveAndEnabled() && !c->isWorldSpace()) screenCanvases.push_back(c);
+  std::stable_sort(screenCanvases.begin(), screenCanvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  Graphic* top = nullptr;
+  for (const Canvas* c : screenCanvases) lastDrawnUnder(c->object(), true, p, top);
+  if (top) return top;
+
+  Graphic* outsideCanvases = nullptr;  // laid out on the screen itself
+  Graphic* nearest = nullptr;          // of the world-space canvases
   float nearestDistance = 0;
   for (const auto& o : m_runtime.objects()) {
     if (!o->isAlive() || !o->activeInHierarchy()) continue;
+    const Canvas* c = o->getComponentInParent<Canvas>();
+    if (c && !c->isWorldSpace()) continue;
     for (auto* g : o->getComponents<Graphic>()) {
       const std::optional<float> distance = g->hitDistance(p);
       if (!distance) continue;
-      const Canvas* c = o->getComponentInParent<Canvas>();
-      if (c && c->isWorldSpace()) {
-        if (!nearest || *distance <= nearestDistance) {  // on one canvas, later objects draw on top
-          nearest = g;
-          nearestDistance = *distance;
-        }
-        continue;
-      }
-      int order = c ? c->sortingOrder : 0;
-      if (!best || order >= bestOrder) {  // later objects draw on top
-        best = g;
-        bestOrder = order;
+      if (!c) {
+        outsideCanvases = g;
+      } else if (!nearest || *distance <= nearestDistance) {  // on one canvas, later objects draw on top
+        nearest = g;
+        nearestDistance = *distance;
       }
     }
   }
-  return best ? best : nearest;
+  return outsideCanvases ? outsideCanvases : nearest;
 }
 
 bool EventSystem::isPointerOverUI() const { return elementAt(m_runtime.input().pointerPosition()) != nullptr; }

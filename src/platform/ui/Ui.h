@@ -13,8 +13,9 @@
 // the default anchors and pivot (0, 0) that is the element's rectangle in its parent's.
 //
 // Canvases. A screen-space canvas covers the screen: in pixel units (ConstantPixelSize) or
-// with its reference resolution's width scaled to the screen's width (ScaleWithScreenSize, the
-// default). A world-space canvas is a plane in the 3D scene: its rectangle of `size` canvas
+// scaled from its reference resolution (ScaleWithScreenSize, the default): by the width's ratio
+// at `matchWidthOrHeight` 0, the height's at 1, and between them on a log scale (0.5 keeps the
+// canvas's area in both orientations: a 1080 x 2340 reference is 2340 x 1080 units in landscape). A world-space canvas is a plane in the 3D scene: its rectangle of `size` canvas
 // units around `pivot` lies in its object's XY plane (x right, y up, facing -Z like a screen)
 // and is scaled by the object's transform; it is drawn with the 3D scene. A tap on the screen
 // reaches a world-space canvas through its camera: the camera's ray through the tapped point
@@ -46,6 +47,7 @@ class Canvas : public engine::Component {
   CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
   CanvasScaleMode uiScaleMode = CanvasScaleMode::ScaleWithScreenSize;
   engine::Vec2 referenceResolution{1080, 1920};
+  float matchWidthOrHeight = 0;
   int sortingOrder = 0;  // screen-space canvases draw in increasing order
   // World space only: the canvas's size in canvas units, the point of it at the object's
   // origin, and the camera that shows it (and will take its taps).
@@ -94,16 +96,23 @@ class RectTransform : public engine::Component {
   engine::Vec2 size() const;
 };
 
-// Lays its active child elements out in rows of `constraintCount` cells from its top-left
-// corner, in the order of the children, each frame (so children added by code line up before they
-// are drawn). Each cell is `cellSize` canvas units, `spacing` apart, inside `padding`.
+// Lays its active child elements out in rows from its top-left corner, in the order of the
+// children, each frame (so children added by code line up before they are drawn). Each cell is
+// `cellSize` canvas units, `spacing` apart, inside `padding`; a row has `constraintCount` cells,
+// or with the Flexible constraint as many as the grid's width holds (at least one).
+enum class GridConstraint { FixedColumnCount, Flexible };
+
 class GridLayoutGroup : public RectTransform {
  public:
   engine::Vec2 cellSize{100, 100};
   engine::Vec2 spacing{0, 0};
   float padding = 0;
-  int constraintCount = 1;  // cells per row
+  GridConstraint constraint = GridConstraint::FixedColumnCount;
+  int constraintCount = 1;  // cells per row (FixedColumnCount)
 
+  int columns() const;
+  // The rows whose cells lie wholly inside the grid's height (at least one).
+  int rowsThatFit() const;
   // Places the children now.
   void arrange();
 
@@ -240,7 +249,7 @@ class EventSystem : public engine::System {
   void setSelected(engine::SceneObject* o) { m_selected = o; }
   bool isPointerOverUI() const;
   // The topmost element with a raycast target under the point, or none: on the screen-space
-  // canvases the last drawn (highest sorting order, later objects over earlier ones); where none
+  // canvases the last drawn (by sorting order, then depth first through each canvas); where none
   // is under it, the nearest element of a world-space canvas.
   Graphic* elementAt(engine::Vec2 screenPoint) const;
 

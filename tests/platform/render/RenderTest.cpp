@@ -148,4 +148,23 @@ TEST(BilinearSampler, BlendsNeighboursAndClampsToTheEdge) {
   EXPECT_EQ(s.sample(0.75f, 0.5f), (Color32{100, 100, 0, 255}));
 }
 
+// Both blends, channel by channel, at the weights' extremes: the sums in 1/256 steps, rounded.
+TEST(BilinearSampler, BlendsRowsAndColumnsChannelByChannelInFixedPoint) {
+  render::Texture2D t(2, 2);
+  const std::vector<std::uint8_t> bytes{0, 255, 17, 255, 255, 0, 200, 1, 128, 3, 255, 0, 9, 254, 0, 77};
+  std::copy(bytes.begin(), bytes.end(), t.rawTextureData().begin());
+  t.apply();
+  const render::BilinearSampler s(t);
+  const auto blend = [](int a, int b, int w) { return (a * (256 - w) + b * w + 128) >> 8; };
+  for (const int wx : {0, 1, 127, 128, 255})
+    for (const int wy : {0, 1, 128, 255}) {
+      const Color32 c = s.sample({0, 1, static_cast<std::uint64_t>(wx)}, {0, 1, static_cast<std::uint64_t>(wy)});
+      const std::uint8_t got[4] = {c.r, c.g, c.b, c.a};
+      for (int ch = 0; ch < 4; ++ch) {
+        const int bottom = blend(bytes[ch], bytes[4 + ch], wx), top = blend(bytes[8 + ch], bytes[12 + ch], wx);
+        EXPECT_EQ(got[ch], blend(bottom, top, wy)) << "wx " << wx << " wy " << wy << " channel " << ch;
+      }
+    }
+}
+
 }  // namespace

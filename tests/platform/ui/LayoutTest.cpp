@@ -127,6 +127,65 @@ TEST_F(Layout, AGridLaysItsActiveChildrenOutInRowsFromItsTopLeftCorner) {
   expectRect(on<ui::Image>("Canvas/Grid/C").canvasRect(), {110, 660, 300, 200});
 }
 
+TEST_F(Layout, ATapGoesToTheElementDrawnOnTopEvenWhenItWasMadeBeforeTheOnesBelowIt) {
+  rt.screen().width = 1080;
+  rt.screen().height = 1920;
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "Sheet", "components": [{"type": "RectTransform", "anchorMax": [1, 1]}]},
+                         {"name": "Cover", "components": [{"type": "Image", "anchorMax": [1, 1]}]}]})");
+  // Made later, as a menu's buttons are, under the sheet that the cover lies over.
+  engine::SceneObject& late = rt.createObject("Late", rt.find("Canvas/Sheet"));
+  late.addComponent<ui::Button>().rect = {100, 100, 200, 100};
+  auto& events = rt.system<ui::EventSystem>();
+  EXPECT_EQ(events.elementAt({150, 150}), &on<ui::Image>("Canvas/Cover"));
+  rt.find("Canvas/Cover")->setActive(false);
+  EXPECT_EQ(events.elementAt({150, 150}), late.getComponent<ui::Button>());
+}
+
+TEST_F(Layout, MatchingWidthAndHeightHalfwayKeepsThePortraitReferenceAsLargeInLandscape) {
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1080, 2340],
+                                              "matchWidthOrHeight": 0.5}]})");
+  const auto& canvas = on<ui::Canvas>("Canvas");
+  struct Shape {
+    int width, height;
+    float scale;
+    Rect units;
+  };
+  for (const Shape& s : {Shape{1080, 2340, 1.0f, {0, 0, 1080, 2340}}, Shape{2340, 1080, 1.0f, {0, 0, 2340, 1080}},
+                         Shape{975, 450, 0.41667f, {0, 0, 2340, 1080}}, Shape{450, 975, 0.41667f, {0, 0, 1080, 2340}}}) {
+    rt.screen().width = s.width;
+    rt.screen().height = s.height;
+    EXPECT_NEAR(canvas.scaleFactor(), s.scale, 1e-4f) << s.width << " x " << s.height;
+    const Rect r = canvas.rect();
+    EXPECT_NEAR(r.width, s.units.width, 0.5f) << s.width << " x " << s.height;
+    EXPECT_NEAR(r.height, s.units.height, 0.5f) << s.width << " x " << s.height;
+  }
+  on<ui::Canvas>("Canvas").matchWidthOrHeight = 1;  // by the height alone
+  rt.screen().width = 2340;
+  rt.screen().height = 1080;
+  EXPECT_NEAR(canvas.scaleFactor(), 1080.0f / 2340.0f, 1e-5f);
+}
+
+TEST_F(Layout, AFlexibleGridFillsRowsAsWideAsItIsAndCountsTheRowsItHolds) {
+  rt.screen().width = 1080;
+  rt.screen().height = 1920;
+  build(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "Grid", "components": [{"type": "GridLayoutGroup", "rect": [0, 0, 1000, 500],
+                            "cellSize": [300, 200], "spacing": [20, 30], "padding": 10, "constraint": "Flexible"}],
+                          "children": [{"name": "A", "components": [{"type": "Image"}]},
+                                       {"name": "B", "components": [{"type": "Image"}]},
+                                       {"name": "C", "components": [{"type": "Image"}]},
+                                       {"name": "D", "components": [{"type": "Image"}]}]}]})");
+  auto& grid = on<ui::GridLayoutGroup>("Canvas/Grid");
+  EXPECT_EQ(grid.columns(), 3);  // 10 + 3 x 300 + 2 x 20 + 10 = 960 <= 1000 < 1280
+  EXPECT_EQ(grid.rowsThatFit(), 2);  // 10 + 2 x 200 + 30 + 10 = 450 <= 500
+  rt.step(0.02f);
+  expectRect(on<ui::Image>("Canvas/Grid/C").canvasRect(), {650, 290, 300, 200});
+  expectRect(on<ui::Image>("Canvas/Grid/D").canvasRect(), {10, 60, 300, 200});
+  grid.rect.width = 200;  // narrower than one cell: still one a row
+  EXPECT_EQ(grid.columns(), 1);
+}
+
 TEST_F(Layout, AWorldCanvasIsAPlaneInTheSceneThatRaysFind) {
   build(R"({"name": "Placement", "position": [10, 20, 30], "rotation": {"euler": [0, 90, 0]},
             "scale": [0.1, 0.1, 0.1],
