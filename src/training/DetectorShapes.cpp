@@ -25,8 +25,9 @@ std::optional<modelwriter::SsdDescription> detectorShape(const std::string& name
     d.gridBlocks = {5, 8};
     d.extraChannels = {128, 96};
     // A car 24 pixels tall in a 640 × 480 picture is about 0.05 of the input's side.
+    // Most cars are small: the grids' sizes crowd at the small end.
     d.minScale = 0.06f;
-    d.maxScale = 0.6f;
+    d.maxScale = 0.4f;
     return withPostProcessing(d);
   }
   if (name == "tiny") {

@@ -242,9 +242,28 @@ struct Losses {
 };
 
 constexpr float kMatchIoU = 0.5f;
+// How many of a car's best-overlapping anchors set its own match threshold.
+constexpr std::int64_t kThresholdCandidates = 9;
 
-// Anchors match a car at IoU 0.5 or more, and each car its best anchor; anchors between 0.4 and
-// 0.5, or over an ignored car, count neither way.
+// Which anchors are each car's: [batch, anchors] bool. Most cars are small against the anchor
+// grid's step, so few anchors or none reach IoU 0.5 and a fixed threshold leaves a car only its
+// single best anchor, which changes from frame to frame. Each car therefore also takes the anchors
+// centred on it whose IoU reaches the mean plus the spread of its best candidates' IoUs; an anchor
+// at IoU 0.5 or more is always the car's, and so is its best one.
+torch::Tensor matchedAnchors(const torch::Tensor& overlap, const torch::Tensor& cars, const torch::Tensor& hasCar,
+                             const torch::Tensor& anchors) {
+  const torch::Tensor best = std::get<0>(overlap.topk(std::min(kThresholdCandidates, overlap.size(1)), 1));
+  const torch::Tensor threshold = (best.mean(1) + best.std(1)).unsqueeze(1);
+  const torch::Tensor ay = anchors.select(1, 0).unsqueeze(0), ax = anchors.select(1, 1).unsqueeze(0);
+  const torch::Tensor centred = (ay > cars.select(1, 0).unsqueeze(1)) & (ax > cars.select(1, 1).unsqueeze(1)) &
+                                (ay < cars.select(1, 2).unsqueeze(1)) & (ax < cars.select(1, 3).unsqueeze(1));
+  torch::Tensor positive = ((centred & (overlap >= threshold) & (overlap > 0)) | (overlap >= kMatchIoU)) & hasCar;
+  positive.scatter_(1, overlap.argmax(1, true), hasCar);
+  return positive;
+}
+
+// Anchors that are not the car's but overlap it by 0.4 or more, or overlap an ignored car, count
+// neither way.
 Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits, const Batch& batch,
                     const torch::Tensor& anchors /* [anchors, 4]: y, x, h, w */) {
   const torch::Tensor ay = anchors.select(1, 0), ax = anchors.select(1, 1), ah = anchors.select(1, 2),
@@ -252,9 +271,7 @@ Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits,
   const torch::Tensor corners = torch::stack({ay - ah / 2, ax - aw / 2, ay + ah / 2, ax + aw / 2}, 1);
   const torch::Tensor hasCar = batch.hasCar.unsqueeze(1);
   const torch::Tensor overlap = iou(batch.cars, corners) * hasCar;
-  torch::Tensor positive = overlap >= kMatchIoU;
-  const torch::Tensor best = overlap.argmax(1, true);
-  positive.scatter_(1, best, hasCar);
+  const torch::Tensor positive = matchedAnchors(overlap, batch.cars, hasCar, anchors);
   const torch::Tensor ignoreOverlap = iou(batch.ignores, corners) * batch.hasIgnore.unsqueeze(1);
   const torch::Tensor ignored = ~positive & ((overlap >= 0.4) | (ignoreOverlap >= 0.3));
 
@@ -267,6 +284,16 @@ Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits,
   const torch::Tensor focal = alpha * (1 - pt).pow(2) * ce * (~ignored).to(torch::kFloat32);
   const torch::Tensor positives = target.sum().clamp_min(1);
 
+  // The game takes a frame's best box when it passes the threshold, so each frame's strongest
+  // wrong box learns to stay low and its strongest car box to stand high: focal loss alone lets
+  // the one anchor in thousands that looks like a car score as high as the car.
+  const torch::Tensor none = torch::full_like(logits, -30);
+  const torch::Tensor strongestWrong = torch::where(~positive & ~ignored, logits, none).amax(1);
+  const torch::Tensor strongestCar = torch::where(positive, logits, none).amax(1);
+  const torch::Tensor carFrames = batch.hasCar.to(torch::kFloat32);
+  const torch::Tensor frameLoss = F::softplus(strongestWrong).mean() +
+                                  (F::softplus(-strongestCar) * carFrames).sum() / carFrames.sum().clamp_min(1);
+
   // The encodings the post-processing decodes: (y, x) × 10 and log (h, w) × 5 against the anchor.
   const torch::Tensor car = batch.cars.unsqueeze(1);
   const torch::Tensor cy = (car.select(2, 0) + car.select(2, 2)) / 2, cx = (car.select(2, 1) + car.select(2, 3)) / 2;
@@ -276,7 +303,7 @@ Losses multiboxLoss(const torch::Tensor& encodings, const torch::Tensor& logits,
       torch::stack({10 * (cy - ay) / ah, 10 * (cx - ax) / aw, 5 * torch::log(h / ah), 5 * torch::log(w / aw)}, 2);
   const torch::Tensor boxLoss =
       F::smooth_l1_loss(encodings, wanted, F::SmoothL1LossFuncOptions().reduction(torch::kNone)).sum(2);
-  return {(boxLoss * target).sum() / positives, focal.sum() / positives};
+  return {(boxLoss * target).sum() / positives, focal.sum() / positives + frameLoss};
 }
 
 // Boxes [batch, anchors, 4] (ymin, xmin, ymax, xmax) from encodings, as the post-processing
@@ -290,8 +317,8 @@ torch::Tensor decode(const torch::Tensor& encodings, const torch::Tensor& anchor
 }
 
 // Focal loss leaves the car's scores low: the model ranks well, but its cars often score under
-// the game's threshold of 0.5. The offset moves the threshold to where 1 % of the held-out frames
-// without a car would pass it, less a margin.
+// the game's threshold of 0.5. The offset moves the threshold to where 1.5 % of the held-out
+// frames without a car would pass it (the target allows 2 %), less a small margin.
 ScoreCalibration calibrateScores(DetectorImpl& net, const std::vector<TruthFrame>& frames, const torch::Tensor& anchors,
                                  const Augmentation& augmentation, int threads) {
   torch::NoGradGuard noGrad;
@@ -319,8 +346,8 @@ ScoreCalibration calibrateScores(DetectorImpl& net, const std::vector<TruthFrame
   c.empties = static_cast<int>(empties.size());
   if (cars.empty() || empties.empty()) return c;
   std::sort(empties.begin(), empties.end());
-  const float passing = empties[static_cast<std::size_t>(0.99 * static_cast<double>(empties.size() - 1))];
-  c.offset = std::clamp(-passing - 0.25f, -3.0f, 3.0f);
+  const float passing = empties[static_cast<std::size_t>(0.985 * static_cast<double>(empties.size() - 1))];
+  c.offset = std::clamp(-passing - 0.05f, -3.0f, 3.0f);
   const auto share = [&](const std::vector<float>& v) {
     return static_cast<float>(std::count_if(v.begin(), v.end(), [&](float l) { return l + c.offset >= 0; })) /
            static_cast<float>(v.size());
