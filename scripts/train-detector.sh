@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the committed toy-car detector from a seed: renders training and validation data
+# Regenerates the game's toy-car detector from a seed: renders training and validation data
 # sets in every shipped room with the simulated room, trains, exports and quantises the model,
 # measures it on the validation sets, and writes assets/models/blue_toy_car.tflite and
 # assets/models/blue_toy_car_labels.txt.
@@ -7,7 +7,7 @@
 #   scripts/train-detector.sh SEED              # the real run
 #   scripts/train-detector.sh SEED --synthetic  # the same steps on synthetic data sets; leaves assets/ alone
 #
-# Settings (environment), defaulting to the run that made the committed model: FRAMES frames per
+# Settings (environment), defaulting to the run that made the last model: FRAMES frames per
 # training set (800), SETS training sets per room (5), VALIDATION_FRAMES frames per validation set
 # (300; two per room), STEPS training steps (3000) or EPOCHS passes over the frames instead,
 # THREADS training threads (12: the model depends on it), JOBS renders at a time (4), WORK the
