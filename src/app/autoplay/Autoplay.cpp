@@ -93,27 +93,51 @@ engine::Vec3 middleOf(const engine::SceneObject& o) {
   return t.position() + (box ? t.rotation() * box->center : engine::Vec3::zero());
 }
 
-// The composited view while a level is played, written as a video and a contact sheet.
+// Even and at least 2: H.264's 4:2:0 pictures need even sides.
+int evenSide(float pixels) { return std::max(2, 2 * static_cast<int>(std::lround(pixels / 2))); }
+
+// The composited view while a level is played, written as a video and a contact sheet. Video
+// frames are drawn at `replayScale` of the screen (the layout stays the screen's); the moments of
+// the contact sheet at the screen's own size.
 class Replay {
  public:
-  Replay(engine::Runtime& rt, const AutoplayOptions& options) : m_rt(rt), m_options(options), m_view(m_renderer) {}
+  Replay(engine::Runtime& rt, const AutoplayOptions& options)
+      : m_rt(rt),
+        m_options(options),
+        m_view(m_renderer),
+        m_frame(evenSide(static_cast<float>(rt.screen().width) * options.replayScale),
+                evenSide(static_cast<float>(rt.screen().height) * options.replayScale)) {}
+
+  // The room drawn behind the game's view straight from where the phone's camera is, instead of
+  // the camera's picture (which then need not be drawn at all).
+  void drawRoomBehind(const sim::Room& room, sim::RoomRenderer& pictures) {
+    m_view.setBackdrop([this, &room, &pictures](render::FrameTarget& target) {
+      const engine::Screen& screen = m_rt.screen();
+      const sim::CameraIntrinsics& camera = room.cameraIntrinsics();
+      const render::DisplayMapping mapping(camera.width, camera.height, screen.width, screen.height,
+                                           screen.orientation);
+      pictures.drawView(room, sim::screenView(room.cameraPose(), camera, mapping), target);
+    });
+  }
 
   void begin(const std::filesystem::path& video) {
     m_sheet = std::make_unique<replay::ContactSheet>();
     m_video = std::make_unique<replay::BackgroundMp4Writer>(
-        video, replay::VideoSettings{.width = m_rt.screen().width,
-                                     .height = m_rt.screen().height,
+        video, replay::VideoSettings{.width = m_frame.width(),
+                                     .height = m_frame.height(),
                                      .framesPerSecond = m_options.replayFramesPerSecond});
   }
   bool recording() const { return m_video != nullptr; }
   void frame() {
-    m_view.composite(m_rt, picture());
-    m_video->write(*m_picture);
+    m_view.composite(m_rt, m_frame);
+    m_video->write(m_frame);
   }
   // The view now, on the contact sheet.
   void moment() {
-    m_view.composite(m_rt, picture());
-    m_sheet->add(*m_picture);
+    if (!m_moment || m_moment->width() != m_rt.screen().width || m_moment->height() != m_rt.screen().height)
+      m_moment = std::make_unique<render::Texture2D>(m_rt.screen().width, m_rt.screen().height);
+    m_view.composite(m_rt, *m_moment);
+    m_sheet->add(*m_moment);
   }
   int end(const std::filesystem::path& sheet) {
     if (m_video->framesWritten() == 0) frame();  // a video without frames would not play
@@ -125,31 +149,24 @@ class Replay {
   }
 
  private:
-  render::Texture2D& picture() {
-    if (!m_picture) m_picture = std::make_unique<render::Texture2D>(m_rt.screen().width, m_rt.screen().height);
-    return *m_picture;
-  }
-
   engine::Runtime& m_rt;
   const AutoplayOptions& m_options;
   render::Renderer m_renderer;
   ui::GameView m_view;
-  std::unique_ptr<render::Texture2D> m_picture;
+  render::Texture2D m_frame;
+  std::unique_ptr<render::Texture2D> m_moment;
   std::unique_ptr<replay::BackgroundMp4Writer> m_video;
   std::unique_ptr<replay::ContactSheet> m_sheet;
 };
 
-// In simulated mode nothing of the game looks at the camera's pictures but the replay's
-// background, so only the pictures of the frames the replay keeps are drawn; depth is drawn for
-// every frame. A picture not drawn leaves the camera's buffer as it was.
-class PicturesForReplay : public sim::FrameSource {
+// In simulated mode nothing of the game looks at the camera's pictures, and the replay draws the
+// room behind the view itself: the camera draws depth only. A picture not drawn leaves the
+// camera's buffer as it was.
+class DepthOnly : public sim::FrameSource {
  public:
-  explicit PicturesForReplay(sim::FrameSource& pictures) : m_pictures(pictures) {}
-  void wantPicture(bool want) { m_want = want; }
-  void drawCameraImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,
-                       std::span<std::uint8_t> rgba) override {
-    if (m_want) m_pictures.drawCameraImage(room, sensorPose, intrinsics, rgba);
-  }
+  explicit DepthOnly(sim::FrameSource& pictures) : m_pictures(pictures) {}
+  void drawCameraImage(const sim::Room&, const sim::Pose&, const sim::CameraIntrinsics&,
+                       std::span<std::uint8_t>) override {}
   bool drawDepthImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,
                       std::span<float> depth) override {
     return m_pictures.drawDepthImage(room, sensorPose, intrinsics, depth);
@@ -157,22 +174,19 @@ class PicturesForReplay : public sim::FrameSource {
 
  private:
   sim::FrameSource& m_pictures;
-  bool m_want = true;
 };
 
 class Bot {
  public:
-  Bot(engine::Runtime& rt, sim::Room& room, const AutoplayOptions& options, Replay* replay,
-      PicturesForReplay* pacedPictures, std::ostream& progress, AutoplayResult& result)
+  Bot(engine::Runtime& rt, sim::Room& room, const AutoplayOptions& options, Replay* replay, std::ostream& progress,
+      AutoplayResult& result)
       : m_rt(rt),
         m_room(room),
         m_options(options),
         m_replay(replay),
-        m_pacedPictures(pacedPictures),
         m_progress(progress),
         m_result(result),
-        m_player(
-            rt, options.frameTime, [this] { beforeStep(); }, [this] { afterStep(); }),
+        m_player(rt, options.frameTime, {}, [this] { afterStep(); }),
         m_stepsPerReplayFrame(
             std::max(1, static_cast<int>(std::lround(1.0 / (options.replayFramesPerSecond * options.frameTime))))) {}
 
@@ -237,10 +251,6 @@ class Bot {
 
   // The pictures of the steps whose view the replay keeps.
   bool replayFrameAt(long step) const { return m_replay && m_replay->recording() && step % m_stepsPerReplayFrame == 0; }
-
-  void beforeStep() {
-    if (m_pacedPictures) m_pacedPictures->wantPicture(replayFrameAt(m_steps + 1) || !m_roomAttached);
-  }
 
   void afterStep() {
     ++m_steps;
@@ -561,7 +571,6 @@ class Bot {
   sim::Room& m_room;
   const AutoplayOptions& m_options;
   Replay* m_replay;
-  PicturesForReplay* m_pacedPictures;
   std::ostream& m_progress;
   AutoplayResult& m_result;
   Player m_player;
@@ -616,11 +625,11 @@ AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progres
     roomRenderer.emplace();
     pictures.emplace(*roomRenderer);
   }
-  std::optional<PicturesForReplay> pacedPictures;
+  std::optional<DepthOnly> depthOnly;
   auto room = sim::Room::load(options.assetsDir, options.room, options.seed);
   if (pictures && options.mode == CarMode::Simulated) {
-    pacedPictures.emplace(*pictures);
-    room->setFrameSource(&*pacedPictures);
+    depthOnly.emplace(*pictures);
+    room->setFrameSource(&*depthOnly);
   } else if (pictures) {
     room->setFrameSource(&*pictures);
   }
@@ -635,8 +644,8 @@ AutoplayResult runAutoplay(const AutoplayOptions& options, std::ostream& progres
     rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).isReal = options.mode == CarMode::Real;
     std::optional<Replay> replay;
     if (options.writeReplays) replay.emplace(rt, options);
-    Bot bot(rt, *room, options, replay ? &*replay : nullptr, pacedPictures ? &*pacedPictures : nullptr, progress,
-            result);
+    if (replay && depthOnly) replay->drawRoomBehind(*room, *pictures);
+    Bot bot(rt, *room, options, replay ? &*replay : nullptr, progress, result);
     try {
       bot.start();
       for (int level = options.firstLevel; level <= options.lastLevel && result.failure.empty(); ++level) {

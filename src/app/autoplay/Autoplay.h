@@ -35,8 +35,11 @@ struct AutoplayOptions {
   std::uint64_t seed = 1;  // the room's tremor and flicks, the game's random draws
   std::filesystem::path outDir{};
   std::string room = "living_room";
-  // The phone's screen while it plays: the replay's frame size.
+  // The phone's screen while it plays (the contact sheet's moments are of its size).
   int screenWidth = 360, screenHeight = 780;
+  // The replay video's frames: this share of the screen each way (rounded to even sides), the
+  // layout the screen's.
+  float replayScale = 0.5f;
   int replayFramesPerSecond = 10;
   bool writeReplays = true;  // off: the run plays without drawing a frame (for measuring)
   float frameTime = 1.0f / 30.0f;

@@ -147,6 +147,12 @@ render::CameraView sensorView(const Pose& sensorPose, const CameraIntrinsics& in
   return {sensorPose.position, sensorPose.rotation, renderIntrinsics(intrinsics), RoomRenderer::kNearClip, kFarClip};
 }
 
+render::CameraView screenView(const Pose& sensorPose, const CameraIntrinsics& intrinsics,
+                              const render::DisplayMapping& mapping) {
+  return {sensorPose.position, sensorPose.rotation * mapping.sensorRotation().inverse(),
+          mapping.displayIntrinsics(renderIntrinsics(intrinsics)), RoomRenderer::kNearClip, kFarClip};
+}
+
 RoomRenderer::RoomRenderer(render::Renderer& renderer) : m_renderer(renderer), m_shadowTexture(makeShadowTexture()) {}
 
 RoomRenderer::~RoomRenderer() = default;
@@ -214,15 +220,24 @@ void RoomRenderer::drawCameraImage(const Room& room, const Pose& sensorPose, con
                               std::to_string(rgba.size()));
   render::OffscreenTarget& frame =
       target(m_colorTarget, intrinsics.width, intrinsics.height, render::OffscreenTarget::Contents::Color);
-  // Above the walls there is a ceiling the room does not model: a dim, even grey.
-  const engine::Color wall = room.description().walls.material.color;
-  const float shade = 0.55f * meteredGain(room.description().light) * room.description().light.ambient;
-  m_renderer.draw(frame, sensorView(sensorPose, intrinsics), scene(room, sensorPose.position),
-                  {.background = {wall.r * shade, wall.g * shade, wall.b * shade, 1}, .flipRows = true});
+  draw(room, sensorView(sensorPose, intrinsics), frame, true);
   m_color.resize(static_cast<std::size_t>(intrinsics.width) * static_cast<std::size_t>(intrinsics.height));
   frame.readColor(m_color);
   std::memcpy(rgba.data(), m_color.data(), m_color.size() * sizeof(render::Color32));
   applyCameraEffects(m_effects, m_pictures++, intrinsics.width, intrinsics.height, rgba);
+}
+
+void RoomRenderer::drawView(const Room& room, const render::CameraView& view, render::FrameTarget& target) {
+  draw(room, view, target, false);
+}
+
+void RoomRenderer::draw(const Room& room, const render::CameraView& view, render::FrameTarget& target,
+                        bool flipRows) {
+  // Above the walls there is a ceiling the room does not model: a dim, even grey.
+  const engine::Color wall = room.description().walls.material.color;
+  const float shade = 0.55f * meteredGain(room.description().light) * room.description().light.ambient;
+  m_renderer.draw(target, view, scene(room, view.position),
+                  {.background = {wall.r * shade, wall.g * shade, wall.b * shade, 1}, .flipRows = flipRows});
 }
 
 bool RoomRenderer::drawDepthImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/render/CameraView.h"
+#include "platform/render/DisplayMapping.h"
 #include "platform/render/FrameTarget.h"
 #include "platform/render/Renderer.h"
 #include "platform/sim/CameraEffects.h"
@@ -30,6 +31,10 @@ namespace sim {
 // with y up, the sensor's at the top-left with y down.
 render::CameraIntrinsics renderIntrinsics(const CameraIntrinsics& sensor);
 render::CameraView sensorView(const Pose& sensorPose, const CameraIntrinsics& intrinsics);
+// The sensor camera as a screen shows its picture (`mapping`): what the screen would show of the
+// picture, drawn straight at the screen's pixels.
+render::CameraView screenView(const Pose& sensorPose, const CameraIntrinsics& intrinsics,
+                              const render::DisplayMapping& mapping);
 
 class RoomRenderer : public FrameSource {
  public:
@@ -46,6 +51,11 @@ class RoomRenderer : public FrameSource {
   bool drawDepthImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
                       std::span<float> depth) override;
 
+  // The room as `view` sees it, drawn into the whole of `target` (bottom row first, as a screen
+  // shows it), without the camera's effects: a view of the room at any size, with no picture
+  // read back.
+  void drawView(const Room& room, const render::CameraView& view, render::FrameTarget& target);
+
   // Applied to every picture from now on; none by default.
   void setEffects(const CameraEffects& effects) { m_effects = effects; }
   const CameraEffects& effects() const { return m_effects; }
@@ -55,6 +65,7 @@ class RoomRenderer : public FrameSource {
  private:
   // What is drawn of the room now, in the room frame, for an eye at `eye`.
   render::Scene3D scene(const Room& room, Vec3 eye);
+  void draw(const Room& room, const render::CameraView& view, render::FrameTarget& target, bool flipRows);
   using MeshKey = std::tuple<int, float, float, float>;
   const render::Mesh& meshOf(const Shape& shape);
   render::OffscreenTarget& target(std::unique_ptr<render::OffscreenTarget>& slot, int width, int height,

@@ -189,8 +189,14 @@ void GameView::draw(engine::Runtime& runtime, render::FrameTarget& target) {
 
   render::Matrix4x4 cameraViewProjection;
   if (camera) {
-    target.bind(true, false);
-    pass.background(*camera);
+    const auto* background = camera->object().getComponent<render::CameraBackground>();
+    if (background && background->isActiveAndEnabled() && m_backdrop) {
+      m_backdrop(target);
+      m_renderer.clear(target, render::DrawOptions::Clear::DepthOnly, {});
+    } else {
+      target.bind(true, false);
+      pass.background(*camera);
+    }
     const render::CameraView view = camera->view(target.width(), target.height());
     try {
       m_renderer.draw(target, view, render::collectScene(runtime), {.clear = render::DrawOptions::Clear::None});
@@ -225,10 +231,9 @@ void GameView::draw(engine::Runtime& runtime, render::FrameTarget& target) {
 }
 
 void GameView::composite(engine::Runtime& runtime, render::Texture2D& out) {
-  const engine::Screen& screen = runtime.screen();
-  if (!m_offscreen || m_offscreen->width() != screen.width || m_offscreen->height() != screen.height) {
-    m_offscreen = std::make_unique<render::OffscreenTarget>(screen.width, screen.height,
-                                                            render::OffscreenTarget::Contents::Color);
+  if (!m_offscreen || m_offscreen->width() != out.width() || m_offscreen->height() != out.height()) {
+    m_offscreen =
+        std::make_unique<render::OffscreenTarget>(out.width(), out.height(), render::OffscreenTarget::Contents::Color);
   }
   draw(runtime, *m_offscreen);
   m_offscreen->readColor(out);

@@ -1,7 +1,8 @@
 #pragma once
 // The game view as a person sees it, drawn on the current GL context in this order:
 //   1. the main camera's live picture (its CameraBackground), upright and scaled to the screen
-//      as render::DisplayMapping says; else the camera's background colour;
+//      as render::DisplayMapping says, or the backdrop when one is set; else the camera's
+//      background colour;
 //   2. the 3D scene (every active mesh renderer) from the main camera;
 //   3. world-space canvases, hidden where the scene is in front of them;
 //   4. screen-space canvases in sorting order, each element after its parent;
@@ -13,6 +14,7 @@
 //   render::Renderer renderer;
 //   ui::GameView view(renderer);
 //   auto picture = view.composite(runtime);  // RGBA of the screen's size: replays, screenshots
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,10 +34,15 @@ class GameView {
   ~GameView();
 
   void draw(engine::Runtime& runtime, render::FrameTarget& target);
-  // Draws offscreen at the screen's size and reads it back into `out` (RGBA32 of the screen's
-  // size, bottom row first).
+  // Draws offscreen at the size of `out` (RGBA32, bottom row first) and reads it back there; the
+  // layout stays the screen's.
   void composite(engine::Runtime& runtime, render::Texture2D& out);
   std::unique_ptr<render::Texture2D> composite(engine::Runtime& runtime);
+
+  // Draws what lies behind the scene into the whole target where the main camera's background
+  // would show its picture (a view that has the camera's world at hand draws it at the target's
+  // own size, without the picture's round trip). None: the picture.
+  void setBackdrop(std::function<void(render::FrameTarget&)> backdrop) { m_backdrop = std::move(backdrop); }
 
  private:
   class Pass;
@@ -47,6 +54,7 @@ class GameView {
   std::unique_ptr<Fonts> m_fonts;
   std::filesystem::path m_fontsFolder;
   std::unique_ptr<render::OffscreenTarget> m_offscreen;
+  std::function<void(render::FrameTarget&)> m_backdrop;
   std::set<std::string> m_reported;
 };
 
