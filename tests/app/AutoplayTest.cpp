@@ -39,7 +39,9 @@ PlayedRun play(const testsupport::TempDir& scratch, const std::string& name, Aut
   run.summary = contents(options.outDir / "summary.json");
   for (const LevelRecord& level : run.result.levels) {
     const auto video = videotest::decodeVideo(options.outDir / level.replay);
-    EXPECT_EQ(video.width, options.screenWidth);
+    // Half the screen each way by default: cheap to draw, the layout the screen's.
+    EXPECT_EQ(video.width, options.screenWidth / 2);
+    EXPECT_EQ(video.height, options.screenHeight / 2);
     run.frames.insert(run.frames.end(), video.frameHashes.begin(), video.frameHashes.end());
   }
   return run;

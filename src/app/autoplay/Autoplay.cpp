@@ -159,12 +159,12 @@ class Replay {
   std::unique_ptr<replay::ContactSheet> m_sheet;
 };
 
-// In simulated mode nothing of the game looks at the camera's pictures, and the replay draws the
-// room behind the view itself: the camera draws depth only. A picture not drawn leaves the
-// camera's buffer as it was.
+// In simulated mode nothing of the game needs the camera's pictures, and the replay draws the
+// room behind the view itself: the camera gives depth only, as without a replay.
 class DepthOnly : public sim::FrameSource {
  public:
   explicit DepthOnly(sim::FrameSource& pictures) : m_pictures(pictures) {}
+  bool drawsPictures() const override { return false; }
   void drawCameraImage(const sim::Room&, const sim::Pose&, const sim::CameraIntrinsics&,
                        std::span<std::uint8_t>) override {}
   bool drawDepthImage(const sim::Room& room, const sim::Pose& sensorPose, const sim::CameraIntrinsics& intrinsics,

@@ -136,7 +136,7 @@ void Renderer::clear(FrameTarget& target, DrawOptions::Clear clear, engine::Colo
   }
 }
 
-void Renderer::drawItem(const DrawItem& item, bool flipRows) {
+void Renderer::drawItem(const DrawItem& item, bool flipRows, bool textured) {
   if (!item.mesh || item.mesh->indices.empty()) return;
   const GpuMesh& mesh = gpuMesh(item.mesh);
   const SurfaceMaterial& m = item.material;
@@ -148,7 +148,7 @@ void Renderer::drawItem(const DrawItem& item, bool flipRows) {
   glUniform2f(m_uniforms.tiling, m.tiling.x, m.tiling.y);
   glUniform4f(m_uniforms.color, m.color.r, m.color.g, m.color.b, m.color.a);
   glUniform1i(m_uniforms.lit, m.lit ? 1 : 0);
-  glBindTexture(GL_TEXTURE_2D, m_textures.get(m.texture, TextureUse::Surface));
+  glBindTexture(GL_TEXTURE_2D, textured ? m_textures.get(m.texture, TextureUse::Surface) : m_textures.white());
   glBindVertexArray(mesh.vertexArray.get());
   glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
 }
@@ -184,11 +184,13 @@ void Renderer::draw(FrameTarget& target, const CameraView& camera, const Scene3D
   target.bind(true, true);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+  // Without colour nothing reads the textures: sampling them would only cost time.
+  const bool textured = target.hasColor();
   for (const DrawItem& item : scene.items) {
     if (item.material.isBlended())
       blended.push_back(&item);
     else
-      drawItem(item, options.flipRows);
+      drawItem(item, options.flipRows, textured);
   }
   if (!blended.empty() && target.hasColor()) {
     auto depthOf = [&](const DrawItem* item) {
@@ -200,7 +202,7 @@ void Renderer::draw(FrameTarget& target, const CameraView& camera, const Scene3D
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const DrawItem* item : blended) drawItem(*item, options.flipRows);
+    for (const DrawItem* item : blended) drawItem(*item, options.flipRows, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

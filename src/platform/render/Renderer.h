@@ -77,7 +77,7 @@ class Renderer {
     GLint model, view, projection, normalMatrix, tiling, color, lit, toLight, lightColor, ambient, texture;
   };
   const GpuMesh& gpuMesh(const Mesh& mesh);
-  void drawItem(const DrawItem& item, bool flipRows);
+  void drawItem(const DrawItem& item, bool flipRows, bool textured);
 
   gl::Program m_program;
   Uniforms m_uniforms{};

@@ -118,7 +118,7 @@ void Room::visibleFeatures(const Pose& sensorPose, const CameraIntrinsics& intri
 }
 
 bool Room::drawCameraImage(const Pose& sensorPose, std::span<std::uint8_t> rgba) const {
-  if (!m_frameSource) return false;
+  if (!m_frameSource || !m_frameSource->drawsPictures()) return false;
   m_frameSource->drawCameraImage(*this, sensorPose, m_intrinsics, rgba);
   return true;
 }

@@ -32,6 +32,8 @@ class FrameSource {
   // picture upright as the sensor sees it (see Camera.h).
   virtual void drawCameraImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
                                std::span<std::uint8_t> rgba) = 0;
+  // Whether this source draws pictures at all; without, the camera gives none.
+  virtual bool drawsPictures() const { return true; }
   // Environment depth as Room::depthImage gives it; false when this source draws none (the room
   // then casts rays).
   virtual bool drawDepthImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
@@ -112,7 +114,8 @@ class Room {
   // ---- pictures ----
   void setFrameSource(FrameSource* source) { m_frameSource = source; }
   FrameSource* frameSource() const { return m_frameSource; }
-  // Draws the camera picture through the frame source; false when there is none.
+  // Draws the camera picture through the frame source; false when there is none or it draws no
+  // pictures.
   bool drawCameraImage(const Pose& sensorPose, std::span<std::uint8_t> rgba) const;
 
   // ---- ground truth ----

@@ -141,4 +141,39 @@ TEST_F(ArPictures, TheGameViewShowsTheCameraPictureBehindTheSceneFromTheSameCame
   EXPECT_TRUE(rendertest::near(onView, inPicture[0], inPicture[1], inPicture[2], 3));
 }
 
+// Drawn straight from the phone's camera at the view's own size, the room lies behind the scene
+// where the view would show it in the camera's picture, at any size of the view.
+TEST_F(ArPictures, TheRoomDrawnBehindTheViewLiesWhereThePictureShowsIt) {
+  constexpr int kW = 216, kH = 468;
+  rt.screen().width = kW;
+  rt.screen().height = kH;
+  cameraObject->addComponent<render::Camera>();
+  cameraObject->addComponent<render::CameraBackground>();
+  run(0.2f);
+  const render::DisplayMapping shown(640, 480, kW, kH, engine::ScreenOrientation::Portrait);
+  const auto greenAt = [](const render::Texture2D& view) {
+    const rendertest::Picture shot{view.width(), view.height(), {view.gpuPixels().begin(), view.gpuPixels().end()}};
+    return rendertest::centroid(shot, [](render::Color32 c) { return c.g > c.r + 60 && c.g > c.b + 60; });
+  };
+
+  ui::GameView view(rendertest::renderer());
+  const auto inPicture = greenAt(*view.composite(rt));
+  int backdrops = 0;
+  view.setBackdrop([&](render::FrameTarget& target) {
+    ++backdrops;
+    reference.drawView(*room, sim::screenView(room->cameraPose(), room->cameraIntrinsics(), shown), target);
+  });
+  const auto drawnBehind = greenAt(*view.composite(rt));
+  render::Texture2D half(kW / 2, kH / 2);
+  view.composite(rt, half);
+  const auto halfSize = greenAt(half);
+
+  EXPECT_EQ(backdrops, 2);
+  ASSERT_TRUE(inPicture && drawnBehind && halfSize);
+  EXPECT_NEAR(drawnBehind->x, inPicture->x, 1.0f);
+  EXPECT_NEAR(drawnBehind->y, inPicture->y, 1.0f);
+  EXPECT_NEAR(halfSize->x * 2, inPicture->x, 2.0f);
+  EXPECT_NEAR(halfSize->y * 2, inPicture->y, 2.0f);
+}
+
 }  // namespace
