@@ -136,7 +136,9 @@ void Renderer::clear(FrameTarget& target, DrawOptions::Clear clear, engine::Colo
   }
 }
 
-void Renderer::drawItem(const DrawItem& item, bool flipRows, bool textured) {
+GLuint Renderer::surfaceTexture(const DrawItem& item) { return m_textures.get(item.material.texture, TextureUse::Surface); }
+
+void Renderer::drawItem(const DrawItem& item, bool flipRows, GLuint texture) {
   if (!item.mesh || item.mesh->indices.empty()) return;
   const GpuMesh& mesh = gpuMesh(item.mesh);
   const SurfaceMaterial& m = item.material;
@@ -148,7 +150,7 @@ void Renderer::drawItem(const DrawItem& item, bool flipRows, bool textured) {
   glUniform2f(m_uniforms.tiling, m.tiling.x, m.tiling.y);
   glUniform4f(m_uniforms.color, m.color.r, m.color.g, m.color.b, m.color.a);
   glUniform1i(m_uniforms.lit, m.lit ? 1 : 0);
-  glBindTexture(GL_TEXTURE_2D, textured ? m_textures.get(m.texture, TextureUse::Surface) : m_textures.white());
+  glBindTexture(GL_TEXTURE_2D, texture);
   glBindVertexArray(mesh.vertexArray.get());
   glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
 }
@@ -181,17 +183,21 @@ void Renderer::draw(FrameTarget& target, const CameraView& camera, const Scene3D
   glCullFace(GL_BACK);
 
   std::vector<const DrawItem*> blended;
-  target.bind(true, true);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  // Without colour nothing reads the textures: sampling them would only cost time.
-  const bool textured = target.hasColor();
+  // Opaque surfaces grouped by texture, in the scene's order within a group: the software
+  // rasteriser pays for a change of texture between draws several times what it pays for a
+  // draw. Without colour nothing reads the textures, and sampling them would only cost time.
+  std::vector<std::pair<GLuint, const DrawItem*>> opaque;
   for (const DrawItem& item : scene.items) {
     if (item.material.isBlended())
       blended.push_back(&item);
     else
-      drawItem(item, options.flipRows, textured);
+      opaque.emplace_back(target.hasColor() ? surfaceTexture(item) : m_textures.white(), &item);
   }
+  std::stable_sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  target.bind(true, true);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (const auto& [texture, item] : opaque) drawItem(*item, options.flipRows, texture);
   if (!blended.empty() && target.hasColor()) {
     auto depthOf = [&](const DrawItem* item) {
       return viewMatrix.multiplyPoint3x4({item->model(0, 3), item->model(1, 3), item->model(2, 3)}).z;
@@ -202,7 +208,7 @@ void Renderer::draw(FrameTarget& target, const CameraView& camera, const Scene3D
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const DrawItem* item : blended) drawItem(*item, options.flipRows, true);
+    for (const DrawItem* item : blended) drawItem(*item, options.flipRows, surfaceTexture(*item));
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

@@ -77,7 +77,8 @@ class Renderer {
     GLint model, view, projection, normalMatrix, tiling, color, lit, toLight, lightColor, ambient, texture;
   };
   const GpuMesh& gpuMesh(const Mesh& mesh);
-  void drawItem(const DrawItem& item, bool flipRows, bool textured);
+  GLuint surfaceTexture(const DrawItem& item);
+  void drawItem(const DrawItem& item, bool flipRows, GLuint texture);
 
   gl::Program m_program;
   Uniforms m_uniforms{};
