@@ -72,7 +72,8 @@ void registerGameplayComponents() {
     t.component<prop_explosive>("prop_explosive")
         .field("explodesAfterTime", &prop_explosive::explodesAfterTime)
         .field("timeBeforeExplosion", &prop_explosive::timeBeforeExplosion)
-        .field("explosionParticles", &prop_explosive::explosionParticles);
+        .field("explosionParticles", &prop_explosive::explosionParticles)
+        .field("chainReach", &prop_explosive::chainReach);
     t.component<explosionEffect>("explosionEffect")
         .field("lengthOfExplosionEffect", &explosionEffect::lengthOfExplosionEffect);
     t.component<RagdollStarter>("RagdollStarter")
