@@ -68,6 +68,9 @@ void registerGameplayComponents() {
     obstacle<Obstacle>(t, "Obstacle");
     obstacle<ObstacleNotHouse>(t, "ObstacleNotHouse");
     t.component<StartFracture>("StartFracture");
+    t.component<SturdyFracture>("SturdyFracture")
+        .field("hitsToBreak", &SturdyFracture::hitsToBreak)
+        .field("damagedLook", &SturdyFracture::damagedLook);
     t.component<PlaySoundWhenHit>("PlaySoundWhenHit").field("audioSource", &PlaySoundWhenHit::audioSource);
     t.component<prop_explosive>("prop_explosive")
         .field("explodesAfterTime", &prop_explosive::explodesAfterTime)

@@ -1,13 +1,16 @@
 // The breakables the later levels are laid around, rammed by a car-sized kinematic box at the
 // virtual car's speed: each stands until the car meets a post, and is down once it has (a
 // billboard's board does not hang on one post). And the rows of barrels they lay: the car sets
-// off the first, and its blast the next.
+// off the first, and its blast the next. And the barn, which takes two pushes.
 #include <string>
 #include <vector>
 
 #include "GameplayFixture.h"
 #include "platform/destruction/Destruction.h"
+#include "core/SoGameStateManager.h"
 #include "platform/media/Animator.h"
+#include "platform/render/MeshRenderer.h"
+#include "support/SceneLookup.h"
 
 namespace wreckroom::testing {
 namespace {
@@ -115,6 +118,50 @@ INSTANTIATE_TEST_SUITE_P(Spacings, ShippedBarrels,
                          ::testing::Values(BarrelRow{"Close", 10, true}, BarrelRow{"Wide", 17, true},
                                            BarrelRow{"Apart", 30, false}),
                          [](const ::testing::TestParamInfo<BarrelRow>& info) { return std::string(info.param.name); });
+
+struct SecondPush {
+  const char* name;
+  engine::Vec3 from, to;  // in the barn's space; the first push goes in at its door
+};
+
+class ShippedBarn : public ::testing::TestWithParam<SecondPush>, protected PropsOnAFloor {
+ protected:
+  void enter(GameState s) { rt.assets().load<SoGameStateManager>(kGameStateManagerAsset).UpdateGameState(s); }
+};
+
+TEST_P(ShippedBarn, OnePushLeavesItStandingAndASecondBringsItDown) {
+  engine::SceneObject& barn = rt.instantiate(rt.templateNamed("Barn"));
+  engine::SceneObject& broken = *barn.children().front();
+  const auto* cluster = broken.getComponent<destruction::Connectivity>();
+  ASSERT_NE(cluster, nullptr);
+  const auto standsWhole = [&] { return barn.getComponent<render::MeshRenderer>()->enabled() && !broken.activeSelf(); };
+  steps(25);
+
+  drive({0, 0, -40}, {0, 0, 20});  // outside a round: no push at all
+  EXPECT_TRUE(standsWhole());
+  EXPECT_FALSE(testsupport::objectNamed(rt, "BarnCracks").activeSelf());
+
+  enter(GameState::round);
+  drive({0, 0, -40}, {0, 0, 30});  // in at the door and out at the back: one push, however long it touches
+  steps(150);
+  EXPECT_TRUE(standsWhole()) << "one push leaves it standing";
+  EXPECT_TRUE(testsupport::objectNamed(rt, "BarnCracks").activeSelf()) << "cracked";
+
+  enter(GameState::PutCarInPosition);
+  enter(GameState::round);
+  drive(GetParam().from, GetParam().to);
+  steps(150);
+  EXPECT_TRUE(broken.activeSelf());
+  EXPECT_EQ(cluster->integrity(), 0) << "the second push brings it down";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, ShippedBarn,
+    ::testing::Values(SecondPush{"AtTheDoorAgain", {0, 0, -40}, {0, 0, 30}},
+                      SecondPush{"FromBehind", {0, 0, 30}, {0, 0, -30}},
+                      SecondPush{"IntoASide", {-40, 0, 2}, {30, 0, 2}}, SecondPush{"IntoTheOtherSide", {40, 0, -2}, {-30, 0, -2}},
+                      SecondPush{"OutAtTheBackFromWhereTheFirstStopped", {0, 0, 0}, {0, 0, 30}}),
+    [](const ::testing::TestParamInfo<SecondPush>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wreckroom::testing
