@@ -28,6 +28,7 @@ class StartFracture : public engine::Component {
 // A sturdier breakable: it takes `hitsToBreak` pushes. A hit is a touch by anything moving in a
 // round, one per round however often things touch it then (a hit zombie's ragdoll comes in with
 // the car); the hits before the last show `damagedLook`, the last swaps it for its broken version.
+// It is a `StartFracture`, so the player bot and the level checks take it for a breakable as any.
 class SturdyFracture : public StartFracture {
  public:
   int hitsToBreak = 2;                           // scene data
