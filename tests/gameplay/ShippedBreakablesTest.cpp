@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "GameplayFixture.h"
-#include "platform/destruction/Destruction.h"
 #include "core/SoGameStateManager.h"
+#include "platform/destruction/Destruction.h"
 #include "platform/media/Animator.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/SceneLookup.h"
@@ -155,13 +155,13 @@ TEST_P(ShippedBarn, OnePushLeavesItStandingAndASecondBringsItDown) {
   EXPECT_EQ(cluster->integrity(), 0) << "the second push brings it down";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, ShippedBarn,
-    ::testing::Values(SecondPush{"AtTheDoorAgain", {0, 0, -40}, {0, 0, 30}},
-                      SecondPush{"FromBehind", {0, 0, 30}, {0, 0, -30}},
-                      SecondPush{"IntoASide", {-40, 0, 2}, {30, 0, 2}}, SecondPush{"IntoTheOtherSide", {40, 0, -2}, {-30, 0, -2}},
-                      SecondPush{"OutAtTheBackFromWhereTheFirstStopped", {0, 0, 0}, {0, 0, 30}}),
-    [](const ::testing::TestParamInfo<SecondPush>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, ShippedBarn,
+                         ::testing::Values(SecondPush{"AtTheDoorAgain", {0, 0, -40}, {0, 0, 30}},
+                                           SecondPush{"FromBehind", {0, 0, 30}, {0, 0, -30}},
+                                           SecondPush{"IntoASide", {-40, 0, 2}, {30, 0, 2}},
+                                           SecondPush{"IntoTheOtherSide", {40, 0, -2}, {-30, 0, -2}},
+                                           SecondPush{"OutAtTheBackFromWhereTheFirstStopped", {0, 0, 0}, {0, 0, 30}}),
+                         [](const ::testing::TestParamInfo<SecondPush>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wreckroom::testing

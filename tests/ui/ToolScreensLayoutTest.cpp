@@ -82,12 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
                           ToolScreen{"ZombieShowcase", {"BTN_Idle", "BTN_Walk", "BTN_Attack", "BTN_Skin"}},
                           ToolScreen{"CarEffectsPreview",
                                      {"DRP_Effects", "BTN_Previous", "BTN_Next", "BTN_Play", "BTN_Stop", "BTN_Follow"}},
-                          ToolScreen{"CheckEnvironmentQuality", {"BTN_SaveFrameRate", "BTN_ResetFrameRate", "BTN_Back"}}),
+                          ToolScreen{"CheckEnvironmentQuality",
+                                     {"BTN_SaveFrameRate", "BTN_ResetFrameRate", "BTN_Back"}}),
         ::testing::ValuesIn(kShapes)),
-    [](const auto& info) { return std::string(std::get<0>(info.param).scene) + "_" + shapeName(std::get<1>(info.param)); });
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).scene) + "_" + shapeName(std::get<1>(info.param));
+    });
 
 INSTANTIATE_TEST_SUITE_P(PortraitAndLandscape, EditorPublishLayout,
-                         ::testing::Combine(::testing::Values(ToolScreen{"LevelEditor", {}}), ::testing::ValuesIn(kShapes)),
+                         ::testing::Combine(::testing::Values(ToolScreen{"LevelEditor", {}}),
+                                            ::testing::ValuesIn(kShapes)),
                          [](const auto& info) { return shapeName(std::get<1>(info.param)); });
 
 }  // namespace
