@@ -240,11 +240,41 @@ void RoomRenderer::draw(const Room& room, const render::CameraView& view, render
                   {.background = {wall.r * shade, wall.g * shade, wall.b * shade, 1}, .flipRows = flipRows});
 }
 
+const render::Mesh& RoomRenderer::stillRoomMesh(const RoomScene& scene) {
+  const auto sameGeometry = [](const Shape& a, const Shape& b) {
+    return a.kind == b.kind && a.size == b.size && a.pose.position == b.pose.position &&
+           a.pose.rotation == b.pose.rotation;
+  };
+  if (m_stillRoom && std::equal(scene.shapes().begin(), scene.shapes().end(), m_stillRoomShapes.begin(),
+                                m_stillRoomShapes.end(), sameGeometry))
+    return m_stillRoom;
+  auto merged = std::make_shared<render::MeshData>();
+  for (const Shape& shape : scene.shapes()) {
+    const render::MeshData& part = *meshOf(shape);
+    const render::Matrix4x4 model = modelOf(shape.pose);
+    const auto first = static_cast<std::uint32_t>(merged->vertices.size());
+    for (render::Vertex v : part.vertices) {
+      v.position = model.multiplyPoint3x4(v.position);
+      merged->vertices.push_back(v);
+    }
+    for (std::uint32_t i : part.indices) merged->indices.push_back(first + i);
+  }
+  m_stillRoom = std::move(merged);
+  m_stillRoomShapes = scene.shapes();
+  return m_stillRoom;
+}
+
 bool RoomRenderer::drawDepthImage(const Room& room, const Pose& sensorPose, const CameraIntrinsics& intrinsics,
                                   std::span<float> depth) {
   render::OffscreenTarget& image =
       target(m_depthTarget, intrinsics.width, intrinsics.height, render::OffscreenTarget::Contents::Depth);
-  m_renderer.draw(image, sensorView(sensorPose, intrinsics), scene(room, sensorPose.position), {.flipRows = true});
+  // Depth needs no looks: the still room as one mesh, then the car's parts where it stands. A
+  // software rasteriser pays for every draw.
+  render::Scene3D shapes;
+  shapes.items.push_back({stillRoomMesh(room.scene()), render::Matrix4x4::identity(), {}});
+  for (const Shape& part : ToyCarGeometry::partsAt(room.carPose()))
+    shapes.items.push_back({meshOf(part), modelOf(part.pose), {}});
+  m_renderer.draw(image, sensorView(sensorPose, intrinsics), shapes, {.flipRows = true});
   image.readDepth(depth);
   for (float& d : depth)
     if (!(d <= Room::kDepthRange)) d = 0;

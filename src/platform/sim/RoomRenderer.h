@@ -68,6 +68,8 @@ class RoomRenderer : public FrameSource {
   void draw(const Room& room, const render::CameraView& view, render::FrameTarget& target, bool flipRows);
   using MeshKey = std::tuple<int, float, float, float>;
   const render::Mesh& meshOf(const Shape& shape);
+  // The room's still shapes in one mesh, in the room frame (made again for other shapes).
+  const render::Mesh& stillRoomMesh(const RoomScene& scene);
   render::OffscreenTarget& target(std::unique_ptr<render::OffscreenTarget>& slot, int width, int height,
                                   render::OffscreenTarget::Contents contents);
   void addShadow(render::Scene3D& scene, const Pose& footprint, engine::Vec2 size, float height,
@@ -75,6 +77,8 @@ class RoomRenderer : public FrameSource {
 
   render::Renderer& m_renderer;
   std::map<MeshKey, render::Mesh> m_meshes;
+  render::Mesh m_stillRoom;
+  std::vector<Shape> m_stillRoomShapes;  // what m_stillRoom was made of
   std::shared_ptr<const render::Texture2D> m_shadowTexture;
   std::unique_ptr<render::OffscreenTarget> m_colorTarget, m_depthTarget;
   std::vector<render::Color32> m_color;
