@@ -147,6 +147,23 @@ TEST_F(RoomPictures, DepthIsTheDistanceAlongTheViewAxis) {
   EXPECT_EQ(drawn[45 * 160 + 80], 0.0f);
 }
 
+// The renderer keeps the still room's depth mesh between frames: given another room, it draws
+// that one's.
+TEST_F(RoomPictures, DepthIsOfTheRoomGivenEvenAfterAnother) {
+  sim::RoomDescription withBlock = markedRoom();
+  withBlock.furniture.push_back(simtest::plainBox({0, 0}, {0.3f, 0.3f, 0.3f}, "block"));
+  const auto other = simtest::steadyRoom(withBlock);
+  const sim::CameraIntrinsics depthCamera = room->cameraIntrinsics().resized(160, 90);
+  const Pose view = sim::lookAt({0.3f, 1.1f, -1.2f}, {0, 0, 0});
+  std::vector<float> first(160 * 90), second(160 * 90), fresh(160 * 90);
+  ASSERT_TRUE(pictures.drawDepthImage(*room, view, depthCamera, first));
+  ASSERT_TRUE(pictures.drawDepthImage(*other, view, depthCamera, second));
+  sim::RoomRenderer own(rendertest::renderer());
+  ASSERT_TRUE(own.drawDepthImage(*other, view, depthCamera, fresh));
+  EXPECT_EQ(second, fresh);
+  EXPECT_NE(first, second);
+}
+
 TEST_F(RoomPictures, TheRoomDrawsThroughItsFrameSourceAndTheSameViewGivesTheSamePicture) {
   room->setFrameSource(&pictures);
   std::vector<std::uint8_t> a(640 * 480 * 4), b(640 * 480 * 4);
