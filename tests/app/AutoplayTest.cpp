@@ -113,6 +113,28 @@ TEST(Autoplay, OnePushOfTheVirtualCarWinsLevel1) {
   EXPECT_EQ(saved.highestUnlockedLevel, 2);
 }
 
+// The game finds the real car only through its camera and detector: the bot holds the phone over
+// the car as a person would, and its flicks win level 1.
+TEST(Autoplay, TheRealCarWinsLevel1ThroughTheDetector) {
+  const testsupport::TempDir scratch;
+  std::ostringstream progress;
+  const AutoplayResult r = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
+                                        .persistentDataDir = scratch / "data",
+                                        .mode = CarMode::Real,
+                                        .seed = 3,
+                                        .outDir = scratch / "out",
+                                        .writeReplays = false},
+                                       progress);
+  ASSERT_EQ(r.failure, "") << progress.str();
+  ASSERT_EQ(r.levels.size(), 1u);
+  EXPECT_TRUE(r.levels[0].won) << progress.str();
+  EXPECT_GE(r.levels[0].pushes, 1);
+  const auto at = [&](const std::string& line) { return std::find(r.log.begin(), r.log.end(), line); };
+  EXPECT_EQ(at("ssd is null "), r.log.end());  // the detector has its model
+  ASSERT_NE(at("State: GameWin"), r.log.end());
+  EXPECT_LT(at("State: Round"), at("State: GameWin"));
+}
+
 // Beyond the shipped catalogue the menu has no button: the level is recorded as not won, the run
 // says why and stops.
 TEST(Autoplay, RecordsALevelItCannotChooseAsNotWonAndStops) {
