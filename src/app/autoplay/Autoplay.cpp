@@ -204,6 +204,7 @@ class Bot {
       m_replay->begin(m_options.outDir / record.replay);
     }
     m_misses = 0;
+    m_stuckFlicks = 0;
     m_pushEndedInWin = false;
     try {
       chooseLevel(level);
