@@ -90,8 +90,19 @@ void RenderTexture::setActive(RenderTexture* target) { g_active = target; }
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear)
     : Texture(width, height, format), m_mipChain(mipChain), m_linear(linear) {
   const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  m_cpu.assign(pixels * static_cast<std::size_t>(bytesPerPixel(format)), 0);
+  if (!sharesGpuPixels()) m_cpu.assign(pixels * static_cast<std::size_t>(bytesPerPixel(format)), 0);
   m_gpu.assign(pixels, Color32{});
+}
+
+// Color32 is four bytes with no padding, so the shared buffer's bytes are the image's bytes.
+std::span<std::uint8_t> Texture2D::rawTextureData() {
+  if (!sharesGpuPixels()) return m_cpu;
+  return {reinterpret_cast<std::uint8_t*>(m_gpu.data()), m_gpu.size() * sizeof(Color32)};
+}
+
+std::span<const std::uint8_t> Texture2D::rawTextureData() const {
+  if (!sharesGpuPixels()) return m_cpu;
+  return {reinterpret_cast<const std::uint8_t*>(m_gpu.data()), m_gpu.size() * sizeof(Color32)};
 }
 
 void Texture2D::readPixels(RectInt source, int destX, int destY) {
@@ -104,21 +115,22 @@ void Texture2D::readPixels(RectInt source, int destX, int destY) {
   target->create();
   const std::span<const Color32> src = target->gpuPixels();
   const auto bpp = static_cast<std::size_t>(bytesPerPixel(format()));
+  std::uint8_t* const bytes = rawTextureData().data();
   for (int row = 0; row < source.height; ++row) {
     const auto in = src.subspan(static_cast<std::size_t>(source.y + row) * target->width() + source.x,
                                 static_cast<std::size_t>(source.width));
-    shrinkFromRgba(in, format(), m_cpu.data() + (static_cast<std::size_t>(destY + row) * width() + destX) * bpp);
+    shrinkFromRgba(in, format(), bytes + (static_cast<std::size_t>(destY + row) * width() + destX) * bpp);
   }
 }
 
 void Texture2D::apply() {
-  expandToRgba(m_cpu.data(), format(), m_gpu);
+  if (!sharesGpuPixels()) expandToRgba(m_cpu.data(), format(), m_gpu);
   ++m_revision;
 }
 
 void Texture2D::getPixels32(std::vector<Color32>& out) const {
   out.resize(m_gpu.size());
-  expandToRgba(m_cpu.data(), format(), out);
+  expandToRgba(rawTextureData().data(), format(), out);
 }
 
 }  // namespace render
