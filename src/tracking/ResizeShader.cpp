@@ -71,8 +71,8 @@ void resizePass(int vertTransformID, int uvRectID, const render::Texture& source
       return;
     }
     // A quarter turn: a target row runs down a picture column. Column by column of the target,
-    // the band's few rows read neighbouring texels of the same two picture rows, which keeps
-    // the picture's reads in the cache.
+    // the pass's rows read neighbouring texels of the same two picture rows, front to back,
+    // which keeps the picture's reads in the cache.
     thread_local std::vector<AxisTap> down;
     down.resize(static_cast<std::size_t>(endRow - target.firstRow));
     for (int j = target.firstRow; j < endRow; ++j)
