@@ -79,7 +79,9 @@ void resizePass(int vertTransformID, int uvRectID, const render::Texture& source
       down[static_cast<std::size_t>(j - target.firstRow)] = axisTap(a01 * centre(j, invH) + b0, sampler.width());
     const auto width = static_cast<std::size_t>(target.width);
     for (std::size_t i = 0; i < width; ++i) {
-      const AxisTap& a = across[i];
+      // A copy: the pixel stores are byte stores, which could alias the tap in memory and would
+      // have it read again, and its rows' addresses worked out again, for every pixel.
+      const AxisTap a = across[i];
       render::Color32* column = out + i;
       for (const AxisTap& along : down) {
         *column = along.inside && a.inside ? sampler.sample(along.tap, a.tap) : kPadding;
