@@ -28,6 +28,7 @@ OVERSHOOT = 30  # cm the bot drives past the zombie it aims at
 WOOD = {"texture": {"pattern": "wood", "seed": 11, "size": 128, "colors": [[0.55, 0.38, 0.2], [0.42, 0.28, 0.14]]}}
 ROOF = {"color": [0.32, 0.22, 0.14]}
 BOARD = {"color": [0.93, 0.86, 0.62]}
+SHED_WOOD = [[0.6, 0.42, 0.24], [0.45, 0.3, 0.16]]  # the wood of Shed.json
 
 
 def breakable(name, chunks, solid, trigger, score, mass, extra_parts=()):
@@ -76,6 +77,38 @@ BILLBOARD = breakable("Billboard", [
 
 BILLBOARD_POST = 15  # a post's distance from the board's middle
 
+BARN_WOOD = [[0.62, 0.17, 0.12], [0.5, 0.13, 0.1]]
+CRACKS = {"color": [0.16, 0.1, 0.07]}
+
+
+def barn():
+    """The shed made sturdy and painted red: the first push leaves it standing with cracked walls,
+    the second breaks it, and its weak hold on the ground goes whichever side that push comes from."""
+    text = (TEMPLATES / "Shed.json").read_text().replace(json.dumps(SHED_WOOD), json.dumps(BARN_WOOD))
+    shed = json.loads(text)
+    if text.count(json.dumps(BARN_WOOD)) < 2:
+        raise SystemExit("Shed.json no longer has the wood the barn repaints")
+    components = [c for c in shed["components"] if c["type"] != "StartFracture"]
+    components.insert(-1, {"type": "SturdyFracture", "hitsToBreak": 2, "damagedLook": "BarnCracks"})
+    for c in components:
+        if c["type"] == "InteractionType":
+            c["score"] = 20
+    broken = shed["children"][0]
+    broken["name"] = "BarnBroken"
+    cracks = [{"shape": "box", "size": [0.4, 9, 0.3], "position": [x, 5, -7.2], "rotation": {"euler": [0, 0, tilt]}}
+              for x, tilt in ((-5, 25), (5.5, -30))]
+    cracks += [{"shape": "box", "size": [0.3, 8, 0.4], "position": [side * 8.2, 6, 2], "rotation": {"euler": [tilt, 0, 0]}}
+               for side, tilt in ((-1, 35), (1, -25))]
+    return {
+        "name": "Barn",
+        "components": components,
+        "children": [
+            broken,
+            {"name": "BarnCracks", "active": False,
+             "components": [{"type": "MeshRenderer", "mesh": {"parts": cracks}, "material": CRACKS}]},
+        ],
+    }
+
 # ---------------------------------------------------------------- geometry
 
 
@@ -92,7 +125,7 @@ def unit(dx, dz):
 
 # Trigger footprints (x, z) of what a push line must not pass by chance: a touched cluster
 # counts at the round's end, and a house or a prop broken on an early push ends the level there.
-CLUSTERS = {"House": (28, 24), "Watchtower": (18, 18), "Billboard": (40, 7), "Shed": (19, 17)}
+CLUSTERS = {"House": (28, 24), "Watchtower": (18, 18), "Billboard": (40, 7), "Shed": (19, 17), "Barn": (19, 17)}
 # And what costs stars: fences, barriers.
 OBSTACLES = {"Fence": (24, 4), "Barrier": (4, 24), "ExplosiveBarrel": (8, 8), "Scarecrow": (14, 5)}
 # Loose walls are bodies: one that stirs inside a cluster's trigger breaks it.
@@ -337,7 +370,7 @@ def main():
     sys.dont_write_bytecode = True  # no cache files in the source tree
     from levels11_30 import LEVELS  # the level lists, beside this script
     check = "--check" in sys.argv
-    files = {t["name"]: t for t in (WATCHTOWER, BILLBOARD)}
+    files = {t["name"]: t for t in (WATCHTOWER, BILLBOARD, barn())}
     with contextlib.redirect_stdout(io.StringIO()) if check else contextlib.nullcontext():
         for spec in LEVELS:
             name, data = level(**spec)

@@ -216,6 +216,8 @@ void UIManger::runWinSteps() {
     setText(currentLevelTxt, std::to_string(level));
     if (unlockManager) unlockManager->makeNextLevelPlayable(level + 1);
     if (levelSelectionButtons) levelSelectionButtons->updateButtons(level + 1, level + 1);
+    // After the last level "Next level" would do nothing: the panel leaves it out.
+    setActive(nextLevelButton, makeAppearOnPlane->hasNextLevel());
     if (analytics && destructionScore) analytics->levelFinished(level, truncateToInt32(destructionScore->RuntimeValue));
   }
   GameModeDestroy* win = winCondition();
@@ -270,6 +272,7 @@ void UIManger::OnSceneLoaded(const engine::Scene& scene, engine::LoadMode) {
   star_1 = objectNamed("RatingStar_01", "star_1");
   star_2 = objectNamed("RatingStar_02", "star_2");
   star_3 = objectNamed("RatingStar_03", "star_3");
+  nextLevelButton = objectNamed("BTN_NextLevel_WinPanel", "nextLevelButton");
 
   yourScoreTxt = componentOnNamed<ui::Text>("Text_Score", "Text", "yourScoreTxt");
   currentLevelTxt = componentOnNamed<ui::Text>("Text_LVLCount", "Text", "currentLevelTxt");

@@ -51,6 +51,8 @@ class UIManger : public engine::Component, public RoundControl {
   Ref<ui::Text> currentLevelTxt;
   Ref<ui::Text> numberOfPushesTxt;
   Ref<ui::Text> yourScoreTxt;
+  // The win panel's next-level button: offered only when there is a next level to go to.
+  Object nextLevelButton;
   // Entries into `round` since the level was started.
   std::int32_t numberOfPushes = 0;
   Object startposition;  // the start-zone container

@@ -24,6 +24,7 @@ void prop_explosive::onTriggerEnter(engine::Component& other) {
 }
 
 void prop_explosive::startExplosion() {
+  m_isArmed = true;
   if (auto* animator = object().getComponent<media::Animator>()) {
     log().write("playing anim");
     animator->SetBool("gotTriggered", true);
@@ -36,7 +37,17 @@ engine::Routine prop_explosive::explode(float time) {
   // In the world, not under the prop, so that it outlives it.
   spawnAt(runtime(), explosionParticles, transform().position());
   if (auto* bomb = object().getComponent<destruction::Bomb>()) bomb->explode(0);
+  setOffNeighbours();
   object().destroy();
+}
+
+void prop_explosive::setOffNeighbours() {
+  if (chainReach <= 0) return;
+  const engine::Vec3 here = transform().position();
+  for (prop_explosive* other : runtime().findObjectsOfType<prop_explosive>()) {
+    if (other == this || other->m_isArmed || !other->isActiveAndEnabled()) continue;
+    if (engine::distance(other->transform().position(), here) <= chainReach) other->startExplosion();
+  }
 }
 
 void explosionEffect::start() { startRoutine(endExplosion(lengthOfExplosionEffect)); }

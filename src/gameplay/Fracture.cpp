@@ -40,4 +40,28 @@ void StartFracture::onTriggerEnter(engine::Component& other) {
   if (movesWithABody(other)) swapForBrokenVersion(*this);
 }
 
+void SturdyFracture::awake() {
+  StartFracture::awake();
+  m_store = &runtime().assets().load<SoGameStateManager>(kGameStateManagerAsset);
+  if (hitsToBreak < 1) warning("hitsToBreak below 1; it breaks at its first hit");
+}
+
+void SturdyFracture::onEnable() {
+  m_stateSubscription = m_store->onGameStateChange.add([this](GameState s) {
+    if (s == GameState::round) m_hitThisRound = false;
+  });
+}
+
+void SturdyFracture::onTriggerStay(engine::Component& other) {
+  if (m_hits >= hitsToBreak || m_hitThisRound || m_store->gameState != GameState::round || !movesWithABody(other))
+    return;
+  m_hitThisRound = true;
+  if (++m_hits < hitsToBreak) {
+    if (damagedLook) damagedLook->setActive(true);
+    return;
+  }
+  if (damagedLook) damagedLook->setActive(false);
+  swapForBrokenVersion(*this);
+}
+
 }  // namespace wreckroom

@@ -68,11 +68,15 @@ void registerGameplayComponents() {
     obstacle<Obstacle>(t, "Obstacle");
     obstacle<ObstacleNotHouse>(t, "ObstacleNotHouse");
     t.component<StartFracture>("StartFracture");
+    t.component<SturdyFracture>("SturdyFracture")
+        .field("hitsToBreak", &SturdyFracture::hitsToBreak)
+        .field("damagedLook", &SturdyFracture::damagedLook);
     t.component<PlaySoundWhenHit>("PlaySoundWhenHit").field("audioSource", &PlaySoundWhenHit::audioSource);
     t.component<prop_explosive>("prop_explosive")
         .field("explodesAfterTime", &prop_explosive::explodesAfterTime)
         .field("timeBeforeExplosion", &prop_explosive::timeBeforeExplosion)
-        .field("explosionParticles", &prop_explosive::explosionParticles);
+        .field("explosionParticles", &prop_explosive::explosionParticles)
+        .field("chainReach", &prop_explosive::chainReach);
     t.component<explosionEffect>("explosionEffect")
         .field("lengthOfExplosionEffect", &explosionEffect::lengthOfExplosionEffect);
     t.component<RagdollStarter>("RagdollStarter")

@@ -108,6 +108,8 @@ class MakeAppearOnPlane : public engine::Component {
   void changeLevel(int index);
   void nextLevel() { changeLevel(levelIndex + 1); }
   void retryLevel() { changeLevel(levelIndex); }
+  // Whether `nextLevel` would choose a level: there is one after the current one, and it is sound.
+  bool hasNextLevel() const { return !levelProblem(levelIndex + 1); }
   // Puts the music of level index `levelI` on the level's audio source without starting it.
   void changeLevelMusic(int levelI);
   int CurrentLevelNumber() const { return currentLevelNumber; }

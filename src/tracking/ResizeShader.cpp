@@ -71,15 +71,17 @@ void resizePass(int vertTransformID, int uvRectID, const render::Texture& source
       return;
     }
     // A quarter turn: a target row runs down a picture column. Column by column of the target,
-    // the band's few rows read neighbouring texels of the same two picture rows, which keeps
-    // the picture's reads in the cache.
+    // the pass's rows read neighbouring texels of the same two picture rows, front to back,
+    // which keeps the picture's reads in the cache.
     thread_local std::vector<AxisTap> down;
     down.resize(static_cast<std::size_t>(endRow - target.firstRow));
     for (int j = target.firstRow; j < endRow; ++j)
       down[static_cast<std::size_t>(j - target.firstRow)] = axisTap(a01 * centre(j, invH) + b0, sampler.width());
     const auto width = static_cast<std::size_t>(target.width);
     for (std::size_t i = 0; i < width; ++i) {
-      const AxisTap& a = across[i];
+      // A copy: the pixel stores are byte stores, which could alias the tap in memory and would
+      // have it read again, and its rows' addresses worked out again, for every pixel.
+      const AxisTap a = across[i];
       render::Color32* column = out + i;
       for (const AxisTap& along : down) {
         *column = along.inside && a.inside ? sampler.sample(along.tap, a.tap) : kPadding;

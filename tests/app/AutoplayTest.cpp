@@ -45,6 +45,24 @@ PlayedRun play(const testsupport::TempDir& scratch, const std::string& name, Aut
   return run;
 }
 
+struct Level1Run {
+  AutoplayResult result;
+  std::string progress;
+};
+
+// Level 1 without replays, in a fresh data folder under `scratch`.
+Level1Run playLevel1(const testsupport::TempDir& scratch, CarMode mode, std::uint64_t seed) {
+  std::ostringstream progress;
+  AutoplayResult result = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
+                                       .persistentDataDir = scratch / "data",
+                                       .mode = mode,
+                                       .seed = seed,
+                                       .outDir = scratch / "out",
+                                       .writeReplays = false},
+                                      progress);
+  return {std::move(result), progress.str()};
+}
+
 // Whatever the game makes of the car, the same seed plays the same way: the same summary, the
 // same frames.
 TEST(Autoplay, PlaysLevel1WithTheRealCarTheSameWayForTheSameSeed) {
@@ -87,17 +105,11 @@ TEST(Autoplay, PushesTheVirtualCarWithTheSlidersAndATap) {
 // round's timer, the win panel, and the next level unlocked on the save file.
 TEST(Autoplay, OnePushOfTheVirtualCarWinsLevel1) {
   const testsupport::TempDir scratch;
-  std::ostringstream progress;
-  const AutoplayResult r = runAutoplay({.assetsDir = WRECKROOM_ASSETS_DIR,
-                                        .persistentDataDir = scratch / "data",
-                                        .mode = CarMode::Simulated,
-                                        .outDir = scratch / "out",
-                                        .writeReplays = false},
-                                       progress);
-  ASSERT_EQ(r.failure, "") << progress.str();
+  const auto [r, progress] = playLevel1(scratch, CarMode::Simulated, 1);
+  ASSERT_EQ(r.failure, "") << progress;
   ASSERT_EQ(r.levels.size(), 1u);
   const LevelRecord& level = r.levels[0];
-  EXPECT_TRUE(level.won) << progress.str();
+  EXPECT_TRUE(level.won) << progress;
   EXPECT_EQ(level.pushes, 1);
   EXPECT_EQ(level.score, 100);
   EXPECT_GE(level.stars, 2);
@@ -111,6 +123,21 @@ TEST(Autoplay, OnePushOfTheVirtualCarWinsLevel1) {
   const auto saved =
       persistence::SaveUtility::ReadDecryptDeserialize<persistence::unlockStates>(scratch / "data" / "saveFile.dat");
   EXPECT_EQ(saved.highestUnlockedLevel, 2);
+}
+
+// The game finds the real car only through its camera and detector: the bot holds the phone over
+// the car as a person would, and its flicks win level 1.
+TEST(Autoplay, TheRealCarWinsLevel1ThroughTheDetector) {
+  const testsupport::TempDir scratch;
+  const auto [r, progress] = playLevel1(scratch, CarMode::Real, 3);
+  ASSERT_EQ(r.failure, "") << progress;
+  ASSERT_EQ(r.levels.size(), 1u);
+  EXPECT_TRUE(r.levels[0].won) << progress;
+  EXPECT_GE(r.levels[0].pushes, 1);
+  const auto at = [&](const std::string& line) { return std::find(r.log.begin(), r.log.end(), line); };
+  EXPECT_EQ(at("ssd is null "), r.log.end());  // the detector has its model
+  ASSERT_NE(at("State: GameWin"), r.log.end());
+  EXPECT_LT(at("State: Round"), at("State: GameWin"));
 }
 
 // Beyond the shipped catalogue the menu has no button: the level is recorded as not won, the run

@@ -121,20 +121,33 @@ TEST_F(ThirtyLevelMenu, ReopenedFromThePlacementPanelAndTheInGameMenuItChoosesAn
   EXPECT_TRUE(shown("PNL_LockAndStartButtons_IngameUI"));
 }
 
-TEST_F(ThirtyLevelMenu, NextLevelAfterAWinPlacesTheNextLevelWithTheProgressSaved) {
+class ThirtyLevelWins : public ThirtyLevels {
+ protected:
+  // Chooses level `n` in the menu opened over the scan, places and locks it.
+  void chooseAndPlace(int n) {
+    firstPlane();
+    tap(button(n));
+    if (n == 1) dismissTutorial();
+    anchor().spawnLevelAt(engine::Vec3::zero(), engine::Quat::identity());
+    tap("BTN_LockPosition");
+  }
+  // From the locked level to its win panel, through one push.
+  void confirmAndWin() {
+    const bool tutorials = anchor().currentLevelNumber == 1;
+    tap("BTN_ConfirmPosition_InGameUI");
+    if (tutorials) dismissTutorial();  // how to put the car down
+    controller().changeGameState(GameState::wait);
+    if (tutorials) dismissTutorial();  // how to flick it
+    for (GameState s : {GameState::round, GameState::GameWin}) controller().changeGameState(s);
+    step();
+    ASSERT_TRUE(shown("WinPanel"));
+  }
+};
+
+TEST_F(ThirtyLevelWins, NextLevelAfterAWinPlacesTheNextLevelWithTheProgressSaved) {
   openLevelMenu(1);
-  firstPlane();
-  tap(button(1));
-  dismissTutorial();
-  anchor().spawnLevelAt(engine::Vec3::zero(), engine::Quat::identity());
-  tap("BTN_LockPosition");
-  tap("BTN_ConfirmPosition_InGameUI");
-  dismissTutorial();  // how to put the car down
-  controller().changeGameState(GameState::wait);
-  dismissTutorial();  // how to flick it
-  for (GameState s : {GameState::round, GameState::GameWin}) controller().changeGameState(s);
-  step();
-  ASSERT_TRUE(shown("WinPanel"));
+  chooseAndPlace(1);
+  confirmAndWin();
 
   tap("BTN_NextLevel_WinPanel");
   EXPECT_EQ(anchor().currentLevelNumber, 2);
@@ -148,6 +161,22 @@ TEST_F(ThirtyLevelMenu, NextLevelAfterAWinPlacesTheNextLevelWithTheProgressSaved
   EXPECT_TRUE(drawnLocked(3));
   tap("BTN_ConfirmPosition_InGameUI");
   EXPECT_EQ(state(), GameState::PutCarInPosition);
+}
+
+TEST_F(ThirtyLevelWins, TheWinPanelOfTheLastLevelOffersNoNextLevelAndALaterWinOffersItAgain) {
+  openLevelMenu(kThirty);
+  chooseAndPlace(kThirty);
+  confirmAndWin();
+  EXPECT_FALSE(shown("BTN_NextLevel_WinPanel"));
+  EXPECT_TRUE(shown("BTN_Retry_WinPanel"));
+  EXPECT_TRUE(shown("BTN_MainMenu_WinPanel"));
+
+  anchor().changeLevel(kThirty - 2);  // level 29, as its menu button chooses it
+  ASSERT_EQ(state(), GameState::PositionAndRotateLevel);
+  confirmAndWin();
+  EXPECT_TRUE(shown("BTN_NextLevel_WinPanel"));
+  tap("BTN_NextLevel_WinPanel");
+  EXPECT_EQ(anchor().currentLevelNumber, kThirty);
 }
 
 }  // namespace

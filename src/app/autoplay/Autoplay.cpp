@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -63,6 +64,10 @@ constexpr float kCarHalfWidth = 2, kCarHalfLength = 4;
 // and the car's leaving the zone after the push.
 constexpr float kCountdownPatience = 3, kDepartPatience = 1;
 constexpr float kSettle = 0.5f;  // game seconds the view takes to follow a moved phone
+// Where a person holds the phone over the real car: behind it along the push and above it,
+// close enough that the car fills a good part of the picture (metres).
+constexpr float kWatchBehind = 0.35f, kWatchAbove = 0.35f;
+constexpr float kFlickTurnStep = 20;  // degrees a flick turns past what stopped the last one
 
 std::string twoDigits(int n) {
   char text[8];
@@ -199,19 +204,20 @@ class Bot {
       m_replay->begin(m_options.outDir / record.replay);
     }
     m_misses = 0;
+    m_stuckFlicks = 0;
     m_pushEndedInWin = false;
     try {
       chooseLevel(level);
       for (int attempt = 1; attempt <= m_options.maxPushes && m_player.state() != GameState::GameWin; ++attempt) {
         say("level " + std::to_string(level) + ": push " + std::to_string(attempt));
         const Push push = this->push();
-        if (push != Push::NotSeen) ++record.pushes;
+        if (push == Push::Played || push == Push::NeverEnded) ++record.pushes;
         if (push == Push::NeverEnded) break;  // the bot gives the level up
       }
       m_player.step();  // the frame after the win shows its panel
     } catch (const PlayError& e) {
       failure = "level " + std::to_string(level) + ": " + e.what();
-      m_watchingCar = false;
+      m_watchingCar = m_followCar = false;
     }
     record.won = failure.empty() && m_player.state() == GameState::GameWin;
     if (record.won) {
@@ -239,6 +245,7 @@ class Bot {
   bool replayFrameAt(long step) const { return m_replay && m_replay->recording() && step % m_stepsPerReplayFrame == 0; }
 
   void beforeStep() {
+    if (m_followCar) watchCar();
     if (m_pacedPictures) m_pacedPictures->wantPicture(replayFrameAt(m_steps + 1) || !m_roomAttached);
   }
 
@@ -439,7 +446,14 @@ class Bot {
 
   // ---- pushes ----
 
-  enum class Push { Played, NotSeen, NeverEnded };
+  // The phone held over the real car, looking at it from behind along the push: a person keeps
+  // the car in the picture while it is put down and while it rolls.
+  void watchCar() {
+    const engine::Vec3 car = m_room.carPose().position;
+    m_room.phone().setPose(sim::lookAt(car - m_pushDirection * kWatchBehind + engine::Vec3{0, kWatchAbove, 0}, car));
+  }
+
+  enum class Push { Played, NotSeen, NotCounted, NeverEnded };
 
   Push push() {
     // The round's own timer may have sent the game back to positioning, the level unlocked
@@ -464,8 +478,10 @@ class Bot {
     const engine::Vec3 zone = flat(roomPoint(zoneInWorld)), target = flat(roomPoint(aimPoint(zoneInWorld)));
     engine::Vec3 direction = target - zone;
     const float toTarget = direction.length();
-    direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
+    direction = turned(toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward(), flickTurn());
     m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
+    m_pushDirection = direction;
+    m_followCar = true;
     m_watchingCar = true;
     // A person whose car the game does not see on the zone lifts it and tries again.
     if (!reach(GameState::wait, kCarPlacedStandIn, kCountdownPatience)) {
@@ -480,6 +496,19 @@ class Bot {
     const auto speed = static_cast<float>(std::clamp(std::sqrt(2 * deceleration * (toTarget + kOvershoot)), 0.3, 3.0));
     m_room.flick(direction, speed);
     return finishPush(kFlickStandIn);
+  }
+
+  // Degrees to turn a flick away from the straight line to the target: when the car stayed on the
+  // zone (something in the room stopped it), a person flicks it past on one side, then the other,
+  // a little wider each time.
+  float flickTurn() const {
+    const int wider = (m_stuckFlicks + 1) / 2;
+    return static_cast<float>(m_stuckFlicks % 2 == 1 ? wider : -wider) * kFlickTurnStep;
+  }
+
+  static engine::Vec3 turned(engine::Vec3 flatDirection, float degrees) {
+    const float a = degrees * std::numbers::pi_v<float> / 180, c = std::cos(a), s = std::sin(a);
+    return {flatDirection.x * c - flatDirection.z * s, 0, flatDirection.x * s + flatDirection.z * c};
   }
 
   Push pushVirtualCar() {
@@ -540,14 +569,32 @@ class Bot {
 
   // The round runs until it ends and the car rests.
   Push finishPush(const char* flickStandIn) {
-    if (!reach(GameState::round, flickStandIn, kDepartPatience)) m_player.expect(GameState::round, "the push");
+    if (!reach(GameState::round, flickStandIn, kDepartPatience)) {
+      // The game is back to waiting for the car: the push did not count (a round end asked for
+      // before it, when the game's car left the field, ends the round at its first frame). A
+      // person puts the car back on the start zone and flicks again.
+      if (m_player.state() == GameState::PutCarInPosition) {
+        m_watchingCar = false;
+        say("the game is waiting for the car again: the push did not count");
+        return Push::NotCounted;
+      }
+      // The real car stayed on the zone: a person flicks it again, past what stopped it.
+      if (m_options.mode == CarMode::Real && m_player.state() == GameState::wait) {
+        m_watchingCar = false;
+        ++m_stuckFlicks;
+        say("the car did not leave the start zone: the push did not count");
+        return Push::NotCounted;
+      }
+      m_player.expect(GameState::round, "the push");
+    }
+    m_stuckFlicks = 0;
     const bool ended = m_player.waitUntil(
         [&] {
           const bool carStill = m_options.mode == CarMode::Simulated || m_room.carAtRest();
           return m_player.state() != GameState::round && carStill;
         },
         m_options.pushTimeout);
-    m_watchingCar = false;
+    m_watchingCar = m_followCar = false;
     moment();  // when the push won the level, this is the win panel
     if (!ended) {
       say("the round did not end within " + seconds(m_options.pushTimeout) + " of the push");
@@ -569,6 +616,9 @@ class Bot {
   long m_steps = 0;
   bool m_roomAttached = false;
   bool m_watchingCar = false;
+  bool m_followCar = false;  // the hand keeps the phone on the real car
+  int m_stuckFlicks = 0;     // flicks in a row that left the real car on the zone
+  engine::Vec3 m_pushDirection = engine::Vec3::forward();
   bool m_pushEndedInWin = false;
   int m_misses = 0;
   int m_lastLevel = 0;

@@ -117,12 +117,14 @@ void blit(const Texture& source, RenderTexture& target, const Material& material
   if (&source == &target) throw engine::EngineError("blit: a render target cannot be drawn into itself");
   if (source.gpuPixels().empty()) throw engine::EngineError("blit: the source render target is not created");
   target.create();
-  BandedDraw draw{shader.pass(pass), source, target.m_gpu, target.width(), target.height(), material};
-  const std::size_t bands = (static_cast<std::size_t>(target.height()) + kBandRows - 1) / kBandRows;
   if (target.m_gpu.size() < kThreadedPixels) {
-    for (std::size_t band = 0; band < bands; ++band) BandedDraw::run(&draw, band);
+    // One pass over the whole target: a pass that walks the source in its own order (a quarter
+    // turn reads whole source rows) then reads it once, front to back.
+    shader.pass(pass)(source, PassTarget{target.m_gpu, target.width(), target.height(), 0}, material);
     return;
   }
+  BandedDraw draw{shader.pass(pass), source, target.m_gpu, target.width(), target.height(), material};
+  const std::size_t bands = (static_cast<std::size_t>(target.height()) + kBandRows - 1) / kBandRows;
   pthreadpool_parallelize_1d(drawThreads(), BandedDraw::run, &draw, bands, PTHREADPOOL_FLAG_YIELD_WORKERS);
 }
 

@@ -13,8 +13,19 @@ namespace {
 RenderTexture* g_active = nullptr;
 
 // Pixel bytes of a format to RGBA, and RGBA to a format's bytes; a copy when the format is RGBA.
-// Three-byte pixels go four at a time as three 32-bit words (little-endian byte order).
+// Three-byte pixels go four at a time as three 32-bit words (little-endian byte order). Each word
+// is loaded and stored on its own: words gathered in an array go through the stack, and the wide
+// copy that reads them back waits for the narrow stores (three quarters of the detector's
+// read-back went that way).
 static_assert(std::endian::native == std::endian::little);
+
+std::uint32_t word(const std::uint8_t* bytes) {
+  std::uint32_t w;
+  std::memcpy(&w, bytes, sizeof w);
+  return w;
+}
+
+void store(std::uint8_t* bytes, std::uint32_t w) { std::memcpy(bytes, &w, sizeof w); }
 
 void expandToRgba(const std::uint8_t* in, TextureFormat format, std::span<Color32> out) {
   if (format == TextureFormat::RGBA32) {
@@ -23,12 +34,13 @@ void expandToRgba(const std::uint8_t* in, TextureFormat format, std::span<Color3
   }
   constexpr std::uint32_t opaque = 0xFF000000u;
   std::size_t i = 0;
-  for (; i + 4 <= out.size(); i += 4, in += 12) {
-    std::uint32_t w[3];
-    std::memcpy(w, in, sizeof w);
-    const std::uint32_t p[4] = {w[0] | opaque, (w[0] >> 24) | (w[1] << 8) | opaque,
-                                (w[1] >> 16) | (w[2] << 16) | opaque, (w[2] >> 8) | opaque};
-    std::memcpy(&out[i], p, sizeof p);
+  auto* rgba = reinterpret_cast<std::uint8_t*>(out.data());
+  for (; i + 4 <= out.size(); i += 4, in += 12, rgba += 16) {
+    const std::uint32_t w0 = word(in), w1 = word(in + 4), w2 = word(in + 8);
+    store(rgba, w0 | opaque);
+    store(rgba + 4, (w0 >> 24) | (w1 << 8) | opaque);
+    store(rgba + 8, (w1 >> 16) | (w2 << 16) | opaque);
+    store(rgba + 12, (w2 >> 8) | opaque);
   }
   for (; i < out.size(); ++i, in += 3) out[i] = {in[0], in[1], in[2], 255};
 }
@@ -39,12 +51,12 @@ void shrinkFromRgba(std::span<const Color32> in, TextureFormat format, std::uint
     return;
   }
   std::size_t i = 0;
-  for (; i + 4 <= in.size(); i += 4, out += 12) {
-    std::uint32_t p[4];
-    std::memcpy(p, &in[i], sizeof p);
-    const std::uint32_t w[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
-                                ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
-    std::memcpy(out, w, sizeof w);
+  const auto* rgba = reinterpret_cast<const std::uint8_t*>(in.data());
+  for (; i + 4 <= in.size(); i += 4, out += 12, rgba += 16) {
+    const std::uint32_t p0 = word(rgba), p1 = word(rgba + 4), p2 = word(rgba + 8), p3 = word(rgba + 12);
+    store(out, (p0 & 0xFFFFFFu) | (p1 << 24));
+    store(out + 4, ((p1 >> 8) & 0xFFFFu) | (p2 << 16));
+    store(out + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
   }
   for (; i < in.size(); ++i, out += 3) {
     out[0] = in[i].r;
@@ -90,8 +102,19 @@ void RenderTexture::setActive(RenderTexture* target) { g_active = target; }
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear)
     : Texture(width, height, format), m_mipChain(mipChain), m_linear(linear) {
   const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  m_cpu.assign(pixels * static_cast<std::size_t>(bytesPerPixel(format)), 0);
+  if (!sharesGpuPixels()) m_cpu.assign(pixels * static_cast<std::size_t>(bytesPerPixel(format)), 0);
   m_gpu.assign(pixels, Color32{});
+}
+
+// Color32 is four bytes with no padding, so the shared buffer's bytes are the image's bytes.
+std::span<std::uint8_t> Texture2D::rawTextureData() {
+  if (!sharesGpuPixels()) return m_cpu;
+  return {reinterpret_cast<std::uint8_t*>(m_gpu.data()), m_gpu.size() * sizeof(Color32)};
+}
+
+std::span<const std::uint8_t> Texture2D::rawTextureData() const {
+  if (!sharesGpuPixels()) return m_cpu;
+  return {reinterpret_cast<const std::uint8_t*>(m_gpu.data()), m_gpu.size() * sizeof(Color32)};
 }
 
 void Texture2D::readPixels(RectInt source, int destX, int destY) {
@@ -104,21 +127,22 @@ void Texture2D::readPixels(RectInt source, int destX, int destY) {
   target->create();
   const std::span<const Color32> src = target->gpuPixels();
   const auto bpp = static_cast<std::size_t>(bytesPerPixel(format()));
+  std::uint8_t* const bytes = rawTextureData().data();
   for (int row = 0; row < source.height; ++row) {
     const auto in = src.subspan(static_cast<std::size_t>(source.y + row) * target->width() + source.x,
                                 static_cast<std::size_t>(source.width));
-    shrinkFromRgba(in, format(), m_cpu.data() + (static_cast<std::size_t>(destY + row) * width() + destX) * bpp);
+    shrinkFromRgba(in, format(), bytes + (static_cast<std::size_t>(destY + row) * width() + destX) * bpp);
   }
 }
 
 void Texture2D::apply() {
-  expandToRgba(m_cpu.data(), format(), m_gpu);
+  if (!sharesGpuPixels()) expandToRgba(m_cpu.data(), format(), m_gpu);
   ++m_revision;
 }
 
 void Texture2D::getPixels32(std::vector<Color32>& out) const {
   out.resize(m_gpu.size());
-  expandToRgba(m_cpu.data(), format(), out);
+  expandToRgba(rawTextureData().data(), format(), out);
 }
 
 }  // namespace render

@@ -1,7 +1,9 @@
 #pragma once
 // Pictures of the software renderer. Every texture has a GPU-side copy that draws sample and
 // write: RGBA, 8 bits per channel, bottom row first. A CPU image also keeps its own pixel bytes
-// in its format, bottom row first; `apply` uploads them.
+// in its format, bottom row first; `apply` uploads them. An RGBA image shares one buffer between
+// both sides, as a phone's unified memory does: its bytes are what draws sample, and `apply`
+// only tells the GL copies that they changed (the camera pictures are 1.2 MB a frame).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -84,12 +86,13 @@ class Texture2D : public Texture {
   bool linear() const { return m_linear; }
 
   // The CPU pixel bytes in the image's format, bottom row first, each row left to right.
-  std::span<std::uint8_t> rawTextureData() { return m_cpu; }
-  std::span<const std::uint8_t> rawTextureData() const { return m_cpu; }
+  std::span<std::uint8_t> rawTextureData();
+  std::span<const std::uint8_t> rawTextureData() const;
 
   // Copies `source` of the active render target into the CPU pixels at (destX, destY).
   void readPixels(RectInt source, int destX, int destY);
-  // Uploads the CPU pixels; formats without alpha upload an alpha of 255.
+  // Uploads the CPU pixels; formats without alpha upload an alpha of 255. RGBA images have
+  // nothing to copy.
   void apply();
   // Counts the uploads: GL copies of the picture are renewed when it changes.
   std::uint64_t revision() const { return m_revision; }
@@ -98,7 +101,9 @@ class Texture2D : public Texture {
   void getPixels32(std::vector<Color32>& out) const;
 
  private:
-  std::vector<std::uint8_t> m_cpu;
+  bool sharesGpuPixels() const { return format() == TextureFormat::RGBA32; }
+
+  std::vector<std::uint8_t> m_cpu;  // empty when the image shares the GPU-side pixels
   std::uint64_t m_revision = 0;
   bool m_mipChain;
   bool m_linear;

@@ -45,6 +45,22 @@ TEST(Texture2D, DrawsSeeOnlyUploadedPixelsAndImagesWithoutAlphaUploadOpaque) {
   EXPECT_THROW(render::Texture2D(0, 4), engine::EngineError);
 }
 
+// An RGBA image keeps one buffer for both sides: draws see its bytes as written, and the upload
+// copies nothing but still counts, so the GL copies follow it.
+TEST(Texture2D, RgbaImagesShareTheirBytesWithDrawsAndApplyOnlyCountsTheUpload) {
+  render::Texture2D rgba(2, 1);
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(rgba.rawTextureData().size(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), rgba.rawTextureData().begin());
+  EXPECT_EQ(gpu(rgba), (std::vector<Color32>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
+  const std::uint64_t revision = rgba.revision();
+  rgba.apply();
+  EXPECT_EQ(rgba.revision(), revision + 1);
+  std::vector<Color32> pixels;
+  rgba.getPixels32(pixels);
+  EXPECT_EQ(pixels, gpu(rgba));
+}
+
 class RenderTargetTest : public ::testing::Test {
  protected:
   void TearDown() override { render::RenderTexture::setActive(nullptr); }
