@@ -7,10 +7,10 @@
 #   scripts/train-detector.sh SEED              # the real run
 #   scripts/train-detector.sh SEED --synthetic  # the same steps on synthetic data sets; leaves assets/ alone
 #
-# Settings (environment), defaulting to the run that made the last model: FRAMES frames per
+# Settings (environment), defaulting to the newest run in docs/detector.md: FRAMES frames per
 # training set (800), SETS training sets per room (5), VALIDATION_FRAMES frames per validation set
-# (300; two per room), STEPS training steps (3000) or EPOCHS passes over the frames instead,
-# THREADS training threads (12: the model depends on it), JOBS renders at a time (4), WORK the
+# (300; two per room), STEPS training steps (4000) or EPOCHS passes over the frames instead,
+# THREADS training threads (8: the model depends on it), JOBS renders at a time (4), WORK the
 # folder for data sets and results (build/detector-SEED). Every other set is rendered with the
 # camera's varied realism effects (`--effects varied`), the rest clean, as the game sees them.
 # Training seeds are SEED * 100 + k, validation seeds SEED * 100 + 50 and 51: never the same.
@@ -26,9 +26,9 @@ fi
 frames="${FRAMES:-800}"
 sets="${SETS:-5}"
 validation_frames="${VALIDATION_FRAMES:-300}"
-steps="${STEPS:-3000}"
+steps="${STEPS:-4000}"
 epochs="${EPOCHS:-}"
-threads="${THREADS:-12}"
+threads="${THREADS:-8}"
 jobs="${JOBS:-4}"
 work="${WORK:-build/detector-$seed}"
 # Idle threads wait without spinning: on a shared machine spinning ones slow training many times.

@@ -19,11 +19,14 @@ modelwriter::SsdDescription withPostProcessing(modelwriter::SsdDescription d) {
 std::optional<modelwriter::SsdDescription> detectorShape(const std::string& name) {
   modelwriter::SsdDescription d;
   if (name == "game") {
-    d.inputSize = 192;
+    // The smallest cars the game must find are about 12 input pixels across at 224; at 192 (10
+    // pixels) they were most of what the detector missed.
+    d.inputSize = 224;
     d.stemChannels = 16;
-    d.blocks = {{1, 32}, {2, 48}, {1, 48}, {2, 64}, {1, 64}, {1, 64}, {2, 128}, {1, 128}, {1, 128}};
-    // The first grid steps 4 input pixels: with one of 8, 45 % of the training cars (median
-    // 21 × 13 pixels) had no anchor at IoU 0.5; with this one about 12 %.
+    // The first grid's blocks are wider (64 channels, not 48): the small cars are found on them.
+    d.blocks = {{1, 32}, {2, 64}, {1, 64}, {2, 64}, {1, 64}, {1, 64}, {2, 128}, {1, 128}, {1, 128}};
+    // The first grid steps 4 input pixels: with one of 8, 45 % of the training cars (then a median
+    // of 21 × 13 pixels at 192) had no anchor at IoU 0.5; with one of 4 about 12 %.
     d.gridBlocks = {2, 5, 8};
     d.extraChannels = {128, 96};
     // A car 24 pixels tall in a 640 × 480 picture is about 0.05 of the input's side.
