@@ -35,6 +35,7 @@
 #include "platform/sim/Camera.h"
 #include "platform/sim/Room.h"
 #include "platform/sim/RoomRenderer.h"
+#include "platform/sim/ToyCar.h"
 #include "platform/ui/GameView.h"
 #include "platform/ui/Ui.h"
 
@@ -68,6 +69,9 @@ constexpr float kSettle = 0.5f;  // game seconds the view takes to follow a move
 // close enough that the car fills a good part of the picture (metres).
 constexpr float kWatchBehind = 0.35f, kWatchAbove = 0.35f;
 constexpr float kFlickTurnStep = 20;  // degrees a flick turns past what stopped the last one
+// How far ahead (metres) a person looks for a table leg, a wall or clutter in the car's way, and
+// the widest turn (degrees) off the line to the target that still takes the car toward it.
+constexpr float kClearRunAhead = 0.25f, kWidestClearTurn = 60;
 
 std::string twoDigits(int n) {
   char text[8];
@@ -461,10 +465,28 @@ class Bot {
   // ---- pushes ----
 
   // The phone held over the real car, looking at it from behind along the push: a person keeps
-  // the car in the picture while it is put down and while it rolls.
+  // the car in the picture while it is put down and while it rolls. Where a sofa, a wall or a
+  // table top stands there, the person steps around the car to a side from which it shows.
   void watchCar() {
     const engine::Vec3 car = m_room.carPose().position;
-    m_room.phone().setPose(sim::lookAt(car - m_pushDirection * kWatchBehind + engine::Vec3{0, kWatchAbove, 0}, car));
+    const auto eyeFrom = [&](float turn) {
+      return car - turned(m_pushDirection, turn) * kWatchBehind + engine::Vec3{0, kWatchAbove, 0};
+    };
+    engine::Vec3 eye = eyeFrom(0);
+    for (const float turn : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f})
+      if (seesCarFrom(eyeFrom(turn), car)) {
+        eye = eyeFrom(turn);
+        break;
+      }
+    m_room.phone().setPose(sim::lookAt(eye, car));
+  }
+
+  // Whether nothing of the room lies between an eye at `eye` and the car's roof at `car`.
+  bool seesCarFrom(engine::Vec3 eye, engine::Vec3 car) const {
+    const engine::Vec3 roof = car + engine::Vec3{0, sim::ToyCarGeometry::kHeight, 0};
+    const engine::Vec3 toEye = eye - roof;
+    const float length = toEye.length();
+    return !m_room.scene().raycast(sim::Ray{roof, toEye * (1 / length)}, length);
   }
 
   enum class Push { Played, NotSeen, NotCounted, NeverEnded };
@@ -492,7 +514,8 @@ class Bot {
     const engine::Vec3 zone = flat(roomPoint(zoneInWorld)), target = flat(roomPoint(aimPoint(zoneInWorld)));
     engine::Vec3 direction = target - zone;
     const float toTarget = direction.length();
-    direction = turned(toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward(), flickTurn());
+    direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
+    direction = turned(direction, clearTurn(zone, direction) + flickTurn());
     m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
     m_pushDirection = direction;
     m_followCar = true;
@@ -518,6 +541,31 @@ class Bot {
   float flickTurn() const {
     const int wider = (m_stuckFlicks + 1) / 2;
     return static_cast<float>(m_stuckFlicks % 2 == 1 ? wider : -wider) * kFlickTurnStep;
+  }
+
+  // The smallest turn off `direction` (alternating sides, a flick step at a time) along which the
+  // car, put down at `zone`, meets nothing of the room for a short run: a person does not flick
+  // the car into the table leg right in front of it. Straight on when every such turn is blocked.
+  float clearTurn(engine::Vec3 zone, engine::Vec3 direction) const {
+    for (float turn = 0; turn <= kWidestClearTurn; turn += kFlickTurnStep)
+      for (const float side : {1.0f, -1.0f}) {
+        if (clearAhead(zone, turned(direction, side * turn))) return side * turn;
+        if (turn == 0) break;
+      }
+    return 0;
+  }
+
+  // Whether the car's width swept from `zone` along `direction` stays clear of the room's shapes
+  // at wheel height.
+  bool clearAhead(engine::Vec3 zone, engine::Vec3 direction) const {
+    constexpr float kHalfWidth = sim::ToyCarGeometry::kWidth / 2, kHeight = sim::ToyCarGeometry::kWheelRadius * 2;
+    const engine::Vec3 across{-direction.z, 0, direction.x};
+    const float reach = sim::ToyCarGeometry::kLength / 2 + kClearRunAhead;
+    for (const float side : {-kHalfWidth, 0.0f, kHalfWidth}) {
+      const sim::Ray ray{zone + across * side + engine::Vec3{0, kHeight, 0}, direction};
+      if (m_room.scene().raycast(ray, reach)) return false;
+    }
+    return true;
   }
 
   static engine::Vec3 turned(engine::Vec3 flatDirection, float degrees) {
