@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,7 @@ TEST(Tracking, ColliderFollowsTheFlickedCarInTheRealScenes) {
   const std::filesystem::path model = std::filesystem::path(WRECKROOM_ASSETS_DIR) / "models" / "blue_toy_car.tflite";
   if (!std::filesystem::exists(model)) GTEST_SKIP() << "no detector model at " << model;
   testsupport::TempDir data;
-  std::vector<double> errors;
+  std::vector<double> errors, boxOffsets;
   for (std::uint64_t seed : {11u, 12u}) {
     tr::TrackingRun run({.assetsDir = WRECKROOM_ASSETS_DIR,
                          .persistentDataDir = data.path(),
@@ -79,6 +80,11 @@ TEST(Tracking, ColliderFollowsTheFlickedCarInTheRealScenes) {
       before = f;
       f = run.next();
       if (const auto e = f.idealError()) errors.push_back(*e);
+      if (f.box && f.trueBox) {
+        const auto centre = [](const std::array<float, 4>& b) { return engine::Vec2{b[0] + b[2] / 2, b[1] + b[3] / 2}; };
+        const engine::Vec2 d = centre(*f.box) - centre(*f.trueBox);
+        boxOffsets.push_back(std::hypot(d.x, d.y));
+      }
       if (f.dropped && before.estimate && f.estimate && !before.carStoppedTrue) {
         EXPECT_NE(*f.estimate, *before.estimate) << "frame " << f.frame << " of a drop-out: the prediction moves on";
       }
@@ -93,6 +99,10 @@ TEST(Tracking, ColliderFollowsTheFlickedCarInTheRealScenes) {
   ASSERT_GT(spread.count, 20u);
   EXPECT_LE(spread.median, 0.01);
   EXPECT_LE(spread.p95, 0.025);
+  // The true box is given in the detected box's pixels: the two centres lie a few pixels apart.
+  const tr::Spread offsets = tr::spreadOf(boxOffsets);
+  ASSERT_GT(offsets.count, 20u);
+  EXPECT_LE(offsets.median, 3.0);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ struct TrackedFrame {
   bool dropped = false;                  // the picture was blanked
   float score = 0;                       // the best box's score
   float distance = 0;                    // phone to car, metres
+  float carSpeed = 0;                    // the true car's, metres a second
+  float visibleShare = 0;                // of the car's camera-facing surface, in view and not hidden
   engine::Vec2 ideal, truth;             // room floor frame, metres
   std::optional<engine::Vec2> estimate;  // the car collider; none while there is none
   bool carStoppedTrue = false;
@@ -70,6 +72,7 @@ struct TrackedFrame {
   // Camera pixels, origin bottom-left (the picture as stored): the detected box (left, bottom,
   // width, height), the collider's point and the true contact point.
   std::optional<std::array<float, 4>> box;
+  std::optional<std::array<float, 4>> trueBox;  // the car's outline clipped to the picture
   std::optional<engine::Vec2> colliderPixel;
   std::optional<engine::Vec2> truthPixel;
   // The collider's distance from the ideal point, and from the true contact point, over the
