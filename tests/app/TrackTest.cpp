@@ -81,7 +81,9 @@ TEST(Tracking, ColliderFollowsTheFlickedCarInTheRealScenes) {
       f = run.next();
       if (const auto e = f.idealError()) errors.push_back(*e);
       if (f.box && f.trueBox) {
-        const auto centre = [](const std::array<float, 4>& b) { return engine::Vec2{b[0] + b[2] / 2, b[1] + b[3] / 2}; };
+        const auto centre = [](const std::array<float, 4>& b) {
+          return engine::Vec2{b[0] + b[2] / 2, b[1] + b[3] / 2};
+        };
         const engine::Vec2 d = centre(*f.box) - centre(*f.trueBox);
         boxOffsets.push_back(std::hypot(d.x, d.y));
       }

@@ -186,8 +186,8 @@ struct TrackingRun::Impl {
     f.visibleShare = view.visibleShare;
     if (view.box) {
       // The true box in the same pixels as the detected one: origin bottom-left.
-      f.trueBox = std::array<float, 4>{view.box->left, lens.height - view.box->bottom,
-                                       view.box->right - view.box->left, view.box->bottom - view.box->top};
+      f.trueBox = std::array<float, 4>{view.box->left, lens.height - view.box->bottom, view.box->right - view.box->left,
+                                       view.box->bottom - view.box->top};
       const engine::Vec3 ray = phone.rotation * lens.unproject({(view.box->left + view.box->right) / 2,
                                                                 (view.box->top + view.box->bottom) / 2});
       if (ray.y < 0) f.ideal = floorOf(phone.position + ray * (-phone.position.y / ray.y));
