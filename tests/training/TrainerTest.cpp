@@ -74,8 +74,10 @@ float mean(std::vector<float>::const_iterator first, std::vector<float>::const_i
 }
 
 // The trainer's exit code; what it prints goes to DIR/output.txt, its files to DIR/OUT.
+// One thread: the trainer's threads wait on each other every step, and on a two-core machine that
+// other tests keep busy two of them took minutes instead of seconds.
 int train(const testsupport::TempDir& dir, const std::string& options, const std::string& out = "out") {
-  const std::string command = std::string(WR_TRAIN_DETECTOR_COMMAND) + " train --shape tiny --batch 8 --threads 2 " +
+  const std::string command = std::string(WR_TRAIN_DETECTOR_COMMAND) + " train --shape tiny --batch 8 --threads 1 " +
                               options + " --out " + (dir / out).string() + " " + (dir / "set").string() + " > " +
                               (dir / "output.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
