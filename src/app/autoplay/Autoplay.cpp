@@ -474,13 +474,26 @@ class Bot {
     m_room.phone().setPose(sim::lookAt(watchingSpot(car), car));
   }
 
+  // Of the spots round the car from which it shows, the first whose view keeps enough of the
+  // room's texture for the phone's tracking; a person steps back when the phone says it lost it.
   engine::Vec3 watchingSpot(engine::Vec3 car) const {
-    const auto eyeFrom = [&](float turn) {
-      return car - turned(m_pushDirection, turn) * kWatchBehind + engine::Vec3{0, kWatchAbove, 0};
+    const auto eyeFrom = [&](float turn, float away) {
+      return car + (engine::Vec3{0, kWatchAbove, 0} - turned(m_pushDirection, turn) * kWatchBehind) * away;
     };
-    for (const float turn : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f})
-      if (seesCarFrom(eyeFrom(turn), car)) return eyeFrom(turn);
-    return eyeFrom(0);
+    constexpr float kTurns[] = {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f};
+    for (const float away : {1.0f, 1.5f, 2.0f})
+      for (const float turn : kTurns)
+        if (seesCarFrom(eyeFrom(turn, away), car) && tracksFrom(eyeFrom(turn, away), car)) return eyeFrom(turn, away);
+    for (const float turn : kTurns)
+      if (seesCarFrom(eyeFrom(turn, 1), car)) return eyeFrom(turn, 1);
+    return eyeFrom(0, 1);
+  }
+
+  // Whether the phone at `eye`, looking at `car`, sees texture enough to keep tracking.
+  bool tracksFrom(engine::Vec3 eye, engine::Vec3 car) const {
+    std::vector<const sim::FeaturePoint*> seen;
+    m_room.visibleFeatures(sim::lookAt(eye, car), m_room.cameraIntrinsics(), ar::ArSystem::kTrackingRange, seen);
+    return static_cast<int>(seen.size()) >= ar::TrackingMonitor::kMinFeatures;
   }
 
   // A person walks the phone over to where it watches the car, and turns it, at a pace the
