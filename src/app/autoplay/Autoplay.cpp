@@ -68,6 +68,8 @@ constexpr float kSettle = 0.5f;  // game seconds the view takes to follow a move
 // Where a person holds the phone over the real car: behind it along the push and above it,
 // close enough that the car fills a good part of the picture (metres).
 constexpr float kWatchBehind = 0.35f, kWatchAbove = 0.35f;
+// How fast a hand carries and turns the phone (metres and degrees a second): inside what tracking follows.
+constexpr float kHandSpeed = 1.2f, kHandTurn = 90;
 constexpr float kFlickTurnStep = 20;  // degrees a flick turns past what stopped the last one
 // How far ahead (metres) a person looks for a table leg, a wall or clutter in the car's way, and
 // the widest turn (degrees) off the line to the target that still takes the car toward it.
@@ -469,16 +471,56 @@ class Bot {
   // table top stands there, the person steps around the car to a side from which it shows.
   void watchCar() {
     const engine::Vec3 car = m_room.carPose().position;
-    const auto eyeFrom = [&](float turn) {
-      return car - turned(m_pushDirection, turn) * kWatchBehind + engine::Vec3{0, kWatchAbove, 0};
+    m_room.phone().setPose(sim::lookAt(watchingSpot(car), car));
+  }
+
+  // Of the spots round the car from which it shows, the first whose view keeps enough of the
+  // room's texture for the phone's tracking; a person steps back when the phone says it lost it.
+  engine::Vec3 watchingSpot(engine::Vec3 car) const {
+    const auto eyeFrom = [&](float turn, float away) {
+      return car + (engine::Vec3{0, kWatchAbove, 0} - turned(m_pushDirection, turn) * kWatchBehind) * away;
     };
-    engine::Vec3 eye = eyeFrom(0);
-    for (const float turn : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f})
-      if (seesCarFrom(eyeFrom(turn), car)) {
-        eye = eyeFrom(turn);
-        break;
-      }
-    m_room.phone().setPose(sim::lookAt(eye, car));
+    constexpr float kTurns[] = {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f};
+    for (const float away : {1.0f, 1.5f, 2.0f})
+      for (const float turn : kTurns)
+        if (seesCarFrom(eyeFrom(turn, away), car) && tracksFrom(eyeFrom(turn, away), car)) return eyeFrom(turn, away);
+    for (const float turn : kTurns)
+      if (seesCarFrom(eyeFrom(turn, 1), car)) return eyeFrom(turn, 1);
+    return eyeFrom(0, 1);
+  }
+
+  // Whether the phone at `eye`, looking at `car`, sees texture enough to keep tracking.
+  bool tracksFrom(engine::Vec3 eye, engine::Vec3 car) const {
+    std::vector<const sim::FeaturePoint*> seen;
+    m_room.visibleFeatures(sim::lookAt(eye, car), m_room.cameraIntrinsics(), ar::ArSystem::kTrackingRange, seen);
+    return static_cast<int>(seen.size()) >= ar::TrackingMonitor::kMinFeatures;
+  }
+
+  // A person walks the phone over to where it watches the car, and turns it, at a pace the
+  // phone's tracking keeps up with: a phone moved faster loses its position, and until it
+  // recovers the game places the car, and the start zone it makes where the car leaves the
+  // field, as far off as the phone went.
+  void carryPhoneOver(engine::Vec3 car) {
+    const engine::Vec3 eye = watchingSpot(car);
+    const float reach = kHandSpeed * m_options.frameTime, turn = kHandTurn * m_options.frameTime;
+    for (;;) {
+      const sim::Pose held = m_room.phone().heldPose(m_room.time());
+      const engine::Vec3 at = engine::moveTowards(held.position, eye, reach);
+      const engine::Quat facing = sim::lookAt(at, car).rotation;
+      const float off = engine::angleBetween(held.rotation, facing);
+      if (at == held.position && off < 0.5f) return;
+      m_room.phone().setPose({at, turnedToward(held.rotation, facing, off > turn ? turn / off : 1)});
+      m_player.step();
+    }
+  }
+
+  // `from` turned a `share` of the way to `to` (nearly so: normalised linear blend).
+  static engine::Quat turnedToward(engine::Quat from, engine::Quat to, float share) {
+    const float sign = from.x * to.x + from.y * to.y + from.z * to.z + from.w * to.w < 0 ? -1.0f : 1.0f;
+    const float keep = 1 - share, take = share * sign;
+    return engine::Quat{from.x * keep + to.x * take, from.y * keep + to.y * take, from.z * keep + to.z * take,
+                        from.w * keep + to.w * take}
+        .normalized();
   }
 
   // Whether nothing of the room lies between an eye at `eye` and the car's roof at `car`.
@@ -516,8 +558,10 @@ class Bot {
     const float toTarget = direction.length();
     direction = toTarget > 1e-4f ? direction * (1 / toTarget) : engine::Vec3::forward();
     direction = turned(direction, clearTurn(zone, direction) + flickTurn());
-    m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
     m_pushDirection = direction;
+    m_followCar = false;  // the hand puts the car down, then carries the phone over
+    m_room.placeCar({zone, sim::yawRotation(sim::headingOf(direction))});
+    carryPhoneOver(zone);
     m_followCar = true;
     m_watchingCar = true;
     // A person whose car the game does not see on the zone lifts it and tries again.
